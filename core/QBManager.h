@@ -1,0 +1,141 @@
+#pragma once
+
+#include "core/QBActionManager.h"
+#include "core/qbr/ListenerList.h"
+#include "core/qbr/ThreadPool.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/sampler/streaming/QBPreloadCache.h"
+#include "engine/sampler/streaming/QBReadCache.h"
+#include "engine/sampler/streaming/QBSoundFilePool.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QBProcessor;
+class QBPlayhead;
+class QBPopupController;
+class QBLibraryManager;
+class QBMaster;
+class QBLayer;
+class QBModulationEngine;
+class QBXYPadEngine;
+class QBArpsManager;
+class QBSamplerEngineBase;
+
+/**
+    The per-instance hub: builds and owns every engine object (layers, modulation engines, XY
+    pad, master, preview engine, MIDI manager, pattern library, sound library), the streaming
+    caches, the undo history and the popup controller. Editor panels and the library receive a
+    reference to it.
+
+    Members are declared in construction order; destruction runs in the reverse order, so the
+    engines go before the caches whose threads they use, and the caches stop their threads
+    before the library manager goes.
+
+    Threads: built and destroyed on the message thread. `lock` guards `keysWithSound`.
+*/
+class QBManager
+{
+public:
+    static constexpr int numLayers = 4;
+    static constexpr int numModulationEngines = 4;
+    static constexpr int defaultEditorWidth = 1024;
+    static constexpr int defaultEditorHeight = 768;
+    static constexpr int previewZoneMemberChannels = 15;
+    static constexpr int previewPerNotePitchBendRange = 96;
+    static constexpr int previewMasterPitchBendRange = 2;
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void currentEditorPanelChanged (int /*panel*/) {}
+        virtual void showMappedRangeChanged (bool) {}
+        virtual void updateKeysWithSoundAttached() {}
+    };
+
+    QBManager (QBProcessor& processor, QBPlayhead& playhead);
+    ~QBManager();
+
+    // Instrument state
+    void saveState (juce::XmlElement& element, bool asPreset);
+    void loadState (const juce::XmlElement* element, bool asPreset);
+    void initState();
+
+    void updateKeysWithSoundAttached();
+
+    // Navigation
+    int getCurrentEditorPanel() const noexcept          { return currentEditorPanel; }
+    void setCurrentEditorPanel (int panel);
+    bool isShowingMappedRange() const noexcept          { return showMappedRange; }
+    int getEditorWidth() const noexcept                 { return editorWidth; }
+    int getEditorHeight() const noexcept                { return editorHeight; }
+    void setEditorSize (int width, int height);
+
+    void addListener (Listener* l)                      { listeners.add (l); }
+    void removeListener (Listener* l)                   { listeners.remove (l); }
+
+    // Accessors
+    QBProcessor& getProcessor() noexcept                { return processor; }
+    QBPlayhead& getPlayhead() noexcept                  { return playhead; }
+    const juce::File& getDesktopFolder() const noexcept { return desktopFolder; }
+    const juce::File& getDataFolder() const noexcept    { return dataFolder; }
+    qbr::ThreadPool& getThreadPool() noexcept           { return *threadPool; }
+    juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
+    QBPopupController& getPopupController() noexcept    { return *popupController; }
+    QBMidiManager& getMidiManager() noexcept            { return midiManager; }
+    QBActionManager& getActionManager() noexcept        { return actionManager; }
+    QBLibraryManager& getLibraryManager() noexcept      { return *libraryManager; }
+    QBPreloadCache& getPreloadCache() noexcept          { return preloadCache; }
+    QBReadCache& getReadCache() noexcept                { return readCache; }
+    QBSoundFilePool& getSoundFilePool() noexcept        { return soundFilePool; }
+    QBMaster& getMaster() noexcept                      { return *master; }
+    QBLayer& getLayer (int index)                       { return *layers[(size_t) index]; }
+    QBModulationEngine& getModulationEngine (int index) { return *modulationEngines[(size_t) index]; }
+    QBXYPadEngine& getXYPad() noexcept                  { return *xyPad; }
+    QBArpsManager& getArpsManager() noexcept            { return *arpsManager; }
+    juce::MPEInstrument& getPreviewInstrument() noexcept    { return *mpeInstrument; }
+    QBSamplerEngineBase& getPreviewEngine() noexcept    { return *previewEngine; }
+    std::vector<std::pair<int, int>> getKeysWithSound() const;
+
+private:
+    void buildLayers();
+    void buildPreviewEngine();
+    void loadEditorState (const juce::XmlElement& element);
+
+    // Construction order.
+    juce::File desktopFolder;
+    juce::File dataFolder;
+    std::shared_ptr<qbr::ThreadPool> threadPool;
+    std::vector<std::pair<int, int>> keysWithSound;     // (layer index, key number)
+    juce::AudioFormatManager formatManager;
+    QBProcessor& processor;
+    QBPlayhead& playhead;
+    std::unique_ptr<QBPopupController> popupController;
+    QBMidiManager midiManager;
+    QBActionManager actionManager;
+    std::unique_ptr<QBLibraryManager> libraryManager;   // declared here, built last
+    std::unique_ptr<juce::XmlElement> layerClipboard;
+    QBPreloadCache preloadCache;
+    QBReadCache readCache;
+    QBSoundFilePool soundFilePool;
+    std::unique_ptr<QBMaster> master;
+    std::array<std::unique_ptr<QBLayer>, numLayers> layers;
+    std::array<std::unique_ptr<QBModulationEngine>, numModulationEngines> modulationEngines;
+    std::unique_ptr<QBXYPadEngine> xyPad;
+    std::unique_ptr<QBArpsManager> arpsManager;
+    std::unique_ptr<juce::MPEInstrument> mpeInstrument;
+    std::unique_ptr<QBSamplerEngineBase> previewEngine;
+
+    int currentEditorPanel = 0;
+    int editorWidth = defaultEditorWidth;
+    int editorHeight = defaultEditorHeight;
+    juce::CriticalSection lock;
+    qbr::ListenerList<Listener> listeners;
+    bool showMappedRange = true;
+
+    JUCE_DECLARE_NON_COPYABLE (QBManager)
+};

@@ -1,0 +1,48 @@
+#include "library/QBGroupManager.h"
+
+#include "core/QBManager.h"
+#include "core/QBProcessor.h"
+#include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
+
+QBGroupManager::QBGroupManager (QBManager& owner, QBLibraryManager& libraryManager)
+    : manager (owner),
+      library (libraryManager)
+{
+}
+
+bool QBGroupManager::loadGroupWithName (const juce::String& name, juce::uint8 layerIndex)
+{
+    if (layerIndex >= numLayers)
+        return false;
+
+    {
+        const juce::ScopedLock sl (manager.getProcessor().getCallbackLock());
+        manager.getLayer (layerIndex).getSamplerEngine().turnOffAllVoices (false);
+    }
+
+    // No group files can be read yet, so every name ends with the layer holding no group.
+    juce::ignoreUnused (name);
+    groupNames[layerIndex] = {};
+    listeners.call ([layerIndex] (Listener& l) { l.currentGroupChanged (layerIndex); });
+    return false;
+}
+
+void QBGroupManager::setGroupName (const juce::String&, juce::uint8 layerIndex, bool isTouched)
+{
+    if (layerIndex >= numLayers)
+        return;
+
+    groupNames[layerIndex] = {};
+    touched[layerIndex] = isTouched;
+    listeners.call ([layerIndex] (Listener& l) { l.currentGroupChanged (layerIndex); });
+}
+
+void QBGroupManager::setGroupTouched (juce::uint8 layerIndex)
+{
+    if (layerIndex >= numLayers)
+        return;
+
+    touched[layerIndex] = true;
+    listeners.call ([layerIndex] (Listener& l) { l.groupTouchedChanged (layerIndex); });
+}

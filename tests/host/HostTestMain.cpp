@@ -1,0 +1,18 @@
+// Entry point of the plug-in host tests: a temporary home folder and a running message manager
+// for the whole run, as a real host has.
+
+#include "support/TemporaryHome.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    const TemporaryHome home;
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,132 @@
+#include "host/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    std::unique_ptr<juce::AudioPluginInstance> loadOrFail (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = HostedPlugin::createInstance (sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    /** Plays `numBlocks` blocks with a note held over the first half; returns false at the first
+        sample that is not exactly zero. */
+    bool playsOnlySilence (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks)
+    {
+        juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            midi.clear();
+
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+            if (block == numBlocks / 2)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), blockSize / 2);
+
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)) || buffer.getSample (c, i) != 0.0f)
+                        return false;
+        }
+
+        return true;
+    }
+}
+
+TEST (HostedBrindlex, DescribesItselfToTheHost)
+{
+    const auto description = HostedPlugin::describe();
+    EXPECT_EQ (description.name, "Brindlex");
+    EXPECT_EQ (description.manufacturerName, "Quillbright");
+    EXPECT_TRUE (description.isInstrument);
+
+    auto plugin = loadOrFail();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Brindlex");
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_TRUE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+    EXPECT_EQ (plugin->getBusCount (true), 0);
+    ASSERT_EQ (plugin->getBusCount (false), 5);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 10);
+}
+
+TEST (HostedBrindlex, PlaysExactSilenceAtEveryRateAndBlockSize)
+{
+    auto plugin = loadOrFail();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto sampleRate : { 44100.0, 48000.0 })
+    {
+        for (const auto blockSize : { 64, 512 })
+        {
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + juce::String (blockSize) + " samples");
+            plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            plugin->prepareToPlay (sampleRate, blockSize);
+            EXPECT_TRUE (playsOnlySilence (*plugin, blockSize, 40));
+            plugin->releaseResources();
+        }
+    }
+}
+
+TEST (HostedBrindlex, StateSurvivesSaveAndRestore)
+{
+    auto first = loadOrFail();
+    auto second = loadOrFail();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (saved, restored);
+
+    // A damaged blob is ignored: the instance keeps its state and keeps playing.
+    const char garbage[] = "not a state at all";
+    second->setStateInformation (garbage, (int) sizeof (garbage));
+    second->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (playsOnlySilence (*second, 256, 4));
+}
+
+TEST (HostedBrindlex, UnloadsWithNoThreadLeftRunning)
+{
+    const auto loadPlayAndUnload = []
+    {
+        auto plugin = loadOrFail();
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (playsOnlySilence (*plugin, 512, 4));
+
+        // The cache threads' names are too long for the kernel to keep; the pool's is not.
+        EXPECT_TRUE (HostedPlugin::getThreadNames().contains ("Pool"));
+        plugin->releaseResources();
+    };
+
+    // The first load starts the host's own helper threads, which stay for the process.
+    loadPlayAndUnload();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto threadsBefore = HostedPlugin::getThreadNames();
+
+    loadPlayAndUnload();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto threadsAfter = HostedPlugin::getThreadNames();
+
+    EXPECT_FALSE (threadsAfter.contains ("Pool"));
+    EXPECT_EQ (threadsAfter.size(), threadsBefore.size()) << threadsAfter.joinIntoString (", ").toStdString();
+}
