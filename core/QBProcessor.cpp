@@ -74,6 +74,20 @@ namespace
             meter.setTargetValue (levelDb);
     }
 
+    /** Whether a host blob carries all the text its header announces. The framework's reader
+        parses whatever part of a cut-off blob is there, and its parser accepts some cut-off
+        documents (an opening tag missing its '>'), which would restore part of a state. */
+    bool isCompleteStateBlob (const void* data, int sizeInBytes) noexcept
+    {
+        constexpr int headerSize = 8;   // magic number, then the text's length
+
+        if (data == nullptr || sizeInBytes < headerSize)
+            return false;
+
+        const auto textLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        return textLength <= (juce::uint32) (sizeInBytes - headerSize);
+    }
+
     /** Resizes a scratch buffer only when its shape changes, so repeated preparation keeps it. */
     void ensureSize (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
     {
@@ -591,6 +605,9 @@ void QBProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     pendingBank.store (-1);
     currentProgram.store (0);
+
+    if (! isCompleteStateBlob (data, sizeInBytes))
+        return;
 
     const auto state = getXmlFromBinary (data, sizeInBytes);
 

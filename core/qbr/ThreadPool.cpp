@@ -1,7 +1,5 @@
 #include "core/qbr/ThreadPool.h"
 
-#include <mutex>
-
 namespace qbr
 {
 
@@ -12,17 +10,47 @@ ThreadPool::ThreadPool (int numThreads)
 
 std::shared_ptr<ThreadPool> ThreadPool::getShared()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<ThreadPool> shared;
+    // The record only watches the pool; its holders keep it alive.
+    struct SharedRecord
+    {
+        juce::SpinLock lock;
+        std::weak_ptr<ThreadPool> pool;
+    };
 
-    const std::scoped_lock lock (mutex);
+    static SharedRecord record;
 
-    if (auto existing = shared.lock())
+    const juce::SpinLock::ScopedLockType lock (record.lock);
+
+    if (auto existing = record.pool.lock())
         return existing;
 
     auto created = std::make_shared<ThreadPool> (juce::SystemStats::getNumCpus());
-    shared = created;
+    record.pool = created;
     return created;
+}
+
+ThreadPool::JobSelectorByName::JobSelectorByName (juce::String jobNameToSelect)
+    : jobName (std::move (jobNameToSelect))
+{
+}
+
+bool ThreadPool::JobSelectorByName::isJobSuitable (juce::ThreadPoolJob* job)
+{
+    return job != nullptr && job->getJobName() == jobName;
+}
+
+void ThreadPool::removeJobsByName (juce::ThreadPool& pool, const juce::String& jobName)
+{
+    JobSelectorByName selector (jobName);
+
+    if (pool.getNumJobs() == 0)
+        return;
+
+    // Each round drops the waiting jobs, signals the running ones and waits up to a second;
+    // a job that takes longer to notice shouldExit() is simply waited for again.
+    while (! pool.removeAllJobs (true, 1000, &selector))
+    {
+    }
 }
 
 } // namespace qbr
