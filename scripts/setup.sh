@@ -16,7 +16,7 @@ packages=(
   libboost-dev librubberband-dev libminizip-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils xdotool jackd2
+  python3 xvfb x11-utils xdotool jackd2
 )
 
 missing=()

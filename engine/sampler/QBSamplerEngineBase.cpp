@@ -1,7 +1,7 @@
 #include "engine/sampler/QBSamplerEngineBase.h"
 
-QBSamplerEngineBase::QBSamplerEngineBase (juce::MPEInstrument& instrument, QBManager* owner, QBLayer* owningLayer)
-    : juce::MPESynthesiser (instrument),
+QBSamplerEngineBase::QBSamplerEngineBase (juce::MPEInstrument& mpeInstrument, QBManager* owner, QBLayer* owningLayer)
+    : juce::MPESynthesiser (mpeInstrument),
       manager (owner),
       layer (owningLayer)
 {

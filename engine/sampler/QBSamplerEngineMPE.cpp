@@ -3,8 +3,8 @@
 #include "core/QBManager.h"
 #include "engine/sampler/QBLayer.h"
 
-QBSamplerEngineMPE::QBSamplerEngineMPE (juce::MPEInstrument& instrument, QBManager* owner, QBLayer* owningLayer)
-    : QBSamplerEngineBase (instrument, owner, owningLayer)
+QBSamplerEngineMPE::QBSamplerEngineMPE (juce::MPEInstrument& mpeInstrument, QBManager* owner, QBLayer* owningLayer)
+    : QBSamplerEngineBase (mpeInstrument, owner, owningLayer)
 {
     manager->getMidiManager().addListener (this);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -81,27 +82,37 @@ TEST (AllocationCounterTest, CountsTheCAllocatorThatJuceContainersUse)
 
 TEST (AllocationCounterTest, IgnoresAllocationsOfOtherThreads)
 {
-    // Starting a thread allocates on the starting thread; that part is the same for both.
-    const auto countWhileAThreadRuns = [] (void (*body)())
-    {
-        const ScopedAllocationCounter counter;
-        std::thread thread (body);
-        thread.join();
-        return counter.count();
-    };
+    // The thread is started and joined outside the counted span: only its allocations fall
+    // inside it, and the counting thread waits for them without allocating.
+    std::atomic<int> stage { 0 };
 
-    const auto quiet = countWhileAThreadRuns ([] {});
-    const auto busy = countWhileAThreadRuns ([]
+    std::thread other ([&stage]
     {
+        while (stage.load() != 1) std::this_thread::yield();
+
         for (int i = 0; i < 10; ++i)
         {
             auto* p = new int (i);
             sink = p;
             delete p;
         }
+
+        stage.store (2);
     });
 
-    EXPECT_EQ (busy, quiet);
+    size_t counted = 0;
+
+    {
+        const ScopedAllocationCounter counter;
+        stage.store (1);
+
+        while (stage.load() != 2) std::this_thread::yield();
+
+        counted = counter.count();
+    }
+
+    other.join();
+    EXPECT_EQ (counted, 0u);
 }
 
 TEST (AllocationCounterTest, NestedCountersEachSeeTheirOwnSpan)
