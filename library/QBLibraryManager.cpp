@@ -53,6 +53,12 @@ void QBLibraryManager::setLoadedPreset (const juce::String& reference)
     listeners.call ([] (Listener& l) { l.loadedPresetChanged(); });
 }
 
+bool QBLibraryManager::importPack (const juce::URL& archive)
+{
+    requestedImports.push_back (archive);
+    return true;
+}
+
 void QBLibraryManager::setSelectedPackIndex (juce::int16 index)
 {
     if (selectedPackIndex == index)

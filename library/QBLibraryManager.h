@@ -59,6 +59,11 @@ public:
 
     const juce::File& getSampleLibraryFolder() const noexcept   { return sampleLibraryFolder; }
 
+    /** Starts importing a ".qvpack" archive; always true, since the import reports its own
+        failures. Stand-in until the import job exists: the request is only recorded. */
+    bool importPack (const juce::URL& archive);
+    const std::vector<juce::URL>& getRequestedImports() const noexcept  { return requestedImports; }
+
     QBGroupManager& getGroupManager() noexcept              { return *groupManager; }
 
     void addListener (Listener* l)                          { listeners.add (l); }
@@ -74,6 +79,7 @@ private:
     std::set<juce::String> favorites;
     std::vector<Pack> packs;
     juce::File sampleLibraryFolder;
+    std::vector<juce::URL> requestedImports;
     std::unique_ptr<QBGroupManager> groupManager;
 
     qbr::ListenerList<Listener> listeners;

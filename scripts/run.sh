@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# On a fresh Debian 12 machine: installs what is needed, builds the instrument and puts the
-# VST3 plug-in where Linux hosts look for it (~/.vst3).
+# On a fresh Debian 12 machine: installs what is needed, builds the instrument, puts the VST3
+# plug-in where Linux hosts look for it (~/.vst3) and starts the standalone program.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +16,7 @@ cp -r "$bundle" "$HOME/.vst3/Brindlex.vst3.new"
 rm -rf "$HOME/.vst3/Brindlex.vst3"
 mv "$HOME/.vst3/Brindlex.vst3.new" "$HOME/.vst3/Brindlex.vst3"
 
-echo
 echo "Brindlex VST3 plug-in built: $bundle"
 echo "Installed for your hosts in: $HOME/.vst3/Brindlex.vst3"
-echo "Open a VST3 host (a digital audio workstation) and add Brindlex as an instrument."
+echo "Starting the standalone program: $build_dir/standalone/Brindlex"
+exec "$build_dir/standalone/Brindlex" "$@"
