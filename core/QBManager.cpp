@@ -1,6 +1,7 @@
 #include "core/QBManager.h"
 
 #include "core/QBDataFolders.h"
+#include "core/QBExposedParameter.h"
 #include "core/QBIdentifiers.h"
 #include "core/QBPlayhead.h"
 #include "core/QBProcessor.h"
@@ -13,6 +14,7 @@
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSoundsManager.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
@@ -74,8 +76,8 @@ void QBManager::buildPreviewEngine()
     layout.setLowerZone (previewZoneMemberChannels, previewPerNotePitchBendRange, previewMasterPitchBendRange);
 
     mpeInstrument = std::make_unique<juce::MPEInstrument> (layout);
-    previewEngine = std::make_unique<QBSamplerEngineBase> (*mpeInstrument, this, nullptr);
-    previewEngine->setPreviewEngine (true);
+    previewEngine = std::make_unique<QBSamplerEngineBase> (*mpeInstrument, this, (juce::uint8) 0);
+    previewEngine->getSounds().previewMode = true;
 }
 
 //==============================================================================
@@ -239,6 +241,39 @@ void QBManager::updateKeysWithSoundAttached()
     const juce::ScopedLock sl (lock);
     keysWithSound.clear();
     listeners.call ([] (Listener& l) { l.updateKeysWithSoundAttached(); });
+}
+
+void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float value)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto apply = [] (QBExposedParameter& p, float v)
+    {
+        // A parameter that no processor holds yet has no host to tell about a gesture.
+        const auto attached = p.getParameterIndex() >= 0;
+
+        if (attached)
+            p.beginChangeGesture();
+
+        p.setValue (v);
+        p.sendValueChangedMessageToListeners (v);
+
+        if (attached)
+            p.endChangeGesture();
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        apply (*parameter, value);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([alive = std::weak_ptr<bool> (aliveToken), parameter, value, apply]
+    {
+        if (alive.lock() != nullptr)
+            apply (*parameter, value);
+    });
 }
 
 std::vector<std::pair<int, int>> QBManager::getKeysWithSound() const

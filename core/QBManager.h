@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ class QBModulationEngine;
 class QBXYPadEngine;
 class QBArpsManager;
 class QBSamplerEngineBase;
+class QBExposedParameter;
 
 /**
     The per-instance hub: builds and owns every engine object (layers, modulation engines, XY
@@ -66,6 +68,18 @@ public:
     void initState();
 
     void updateKeysWithSoundAttached();
+
+    /** Moves a host parameter as the editor does: begin gesture, set, tell the host, end
+        gesture. Runs at once on the message thread; from any other thread the four steps are
+        posted to the message thread and the call returns at once. */
+    void setExposedParameterValue (QBExposedParameter* parameter, float value);
+
+    /** The sound editor's visibility and the layer it edits, read by the engines' note
+        handling on the audio thread. */
+    bool isSoundEditorVisible() const noexcept          { return soundEditorVisible.load (std::memory_order_relaxed); }
+    int getSoundEditorLayer() const noexcept            { return soundEditorLayer.load (std::memory_order_relaxed); }
+    void setSoundEditorVisible (bool visible) noexcept  { soundEditorVisible.store (visible, std::memory_order_relaxed); }
+    void setSoundEditorLayer (int layerIndex) noexcept  { soundEditorLayer.store (layerIndex, std::memory_order_relaxed); }
 
     // Navigation
     int getCurrentEditorPanel() const noexcept          { return currentEditorPanel; }
@@ -133,9 +147,14 @@ private:
     int currentEditorPanel = 0;
     int editorWidth = defaultEditorWidth;
     int editorHeight = defaultEditorHeight;
+    std::atomic<bool> soundEditorVisible { false };
+    std::atomic<int> soundEditorLayer { 0 };
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
     bool showMappedRange = true;
+
+    // Posted parameter writes check it before they touch a parameter of a destroyed instance.
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (QBManager)
 };

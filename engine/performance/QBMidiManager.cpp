@@ -1,6 +1,9 @@
 #include "engine/performance/QBMidiManager.h"
 
+#include "core/QBManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
+#include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 
 namespace
 {
@@ -27,14 +30,6 @@ QBMidiManager::QBMidiManager (QBManager& owner)
 
 QBMidiManager::~QBMidiManager() = default;
 
-bool QBMidiManager::passesInputChannel (const juce::MidiMessage& message) const noexcept
-{
-    if (message.getRawDataSize() > 0 && message.getRawData()[0] >= 0xf0)
-        return false;
-
-    return inputChannel == 0 || message.getChannel() == inputChannel;
-}
-
 void QBMidiManager::processMidi (const juce::MidiBuffer& midi)
 {
     for (const auto metadata : midi)
@@ -42,11 +37,9 @@ void QBMidiManager::processMidi (const juce::MidiBuffer& midi)
         const auto message = metadata.getMessage();
         mappingsManager->handleMessage (message);
 
-        if (! passesInputChannel (message))
-            continue;
-
-        for (auto& instrument : layerInstruments)
-            instrument->processNextMidiEvent (message);
+        // The layers' instruments are not fed here: each layer hands the notes it plays (after
+        // its chord generator and arpeggiator) to its engine, whose block rendering feeds the
+        // instrument. Feeding them here as well would play every note twice.
     }
 }
 
@@ -55,7 +48,8 @@ void QBMidiManager::allNotesOffForLayer (juce::uint8 layerIndex)
     if (layerIndex >= numLayers)
         return;
 
-    layerInstruments[layerIndex]->releaseAllNotes();
+    // Under the engine's note-state lock: the release runs the engine's note handlers.
+    manager.getLayer (layerIndex).getSamplerEngine().releaseInstrumentNotes();
     listeners.call ([layerIndex] (Listener& l) { l.allNotesOffForLayer ((juce::int8) layerIndex); });
 }
 

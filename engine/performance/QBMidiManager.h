@@ -12,9 +12,9 @@ class QBManager;
 class QBMidiMappingsManager;
 
 /**
-    Takes the instrument's incoming MIDI and distributes it: controller mappings first, then the
-    MPE input of the four layers. Also holds the layers' MIDI output devices and the queue of
-    messages meant for the host's MIDI output.
+    Takes the instrument's incoming MIDI and hands it to the controller mappings; keeps the
+    layers' MPE instruments, on which the layers' engines are built. Also holds the layers' MIDI
+    output devices and the queue of messages meant for the host's MIDI output.
 
     Threads: `processMidi` runs on the audio thread. `lock` guards the output devices, the sample
     rate and the two pitch-bend depths; the audio thread holds it only while it hands a layer's
@@ -36,8 +36,8 @@ public:
     explicit QBMidiManager (QBManager& manager);
     ~QBMidiManager();
 
-    /** Hands every message to the controller mappings and, when it passes the input-channel
-        filter, to the layers' MPE input. */
+    /** Hands every message to the controller mappings. The notes reach the layers' engines
+        through the layers (the processor passes them the played MIDI). */
     void processMidi (const juce::MidiBuffer& midi);
 
     void allNotesOffForLayer (juce::uint8 layerIndex);
@@ -71,7 +71,6 @@ public:
     juce::CriticalSection& getLock() noexcept                        { return lock; }
 
 private:
-    bool passesInputChannel (const juce::MidiMessage& message) const noexcept;
     void applyPitchBendDepths();
 
     QBManager& manager;

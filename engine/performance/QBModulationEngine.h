@@ -4,7 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 class QBManager;
 
@@ -24,6 +26,16 @@ public:
 
     static constexpr double defaultFrequency = 1.0;
 
+    /** One target the engine moves: its name ("PAN LAYER 2", "VOLUME MASTER", ...), the amount
+        of the engine's output it takes, and its position (offset within the target's range). */
+    struct Assignment
+    {
+        juce::String target;
+        float amount = 1.0f;
+        float position = 0.0f;
+        bool bypassed = false;
+    };
+
     QBModulationEngine (QBManager& manager, int index);
 
     /** Advances the engine by the buffer's length and refreshes its output. */
@@ -37,6 +49,11 @@ public:
     /** The value the engine gives to a target, in the target's own range, and whether the target
         is bypassed. A name the engine does not modulate gives (true, neutral value). */
     std::pair<bool, float> getModulationValueForParameter (const juce::String& targetName, bool normalised) const;
+
+    /** Appends an assignment and notifies the listeners. */
+    void addModulationToParamsList (const Assignment& assignment);
+    void removeAllModulations();
+    bool hasAssignments() const;
 
     void setRetriggerActive (bool shouldRetrigger);
     bool isRetriggerActive() const noexcept         { return retriggerActive; }
@@ -54,7 +71,10 @@ public:
     void removeListener (Listener* l)               { listeners.remove (l); }
 
 private:
-    static float neutralValueFor (const juce::String& targetName);
+    struct Range { float minimum, maximum, neutral; };
+
+    /** The range of a target name, or nothing for a name the engines cannot modulate. */
+    static std::optional<Range> rangeFor (const juce::String& targetName);
 
     QBManager& manager;
     const int index;
@@ -63,6 +83,8 @@ private:
     double phaseIncrement = 0.0;
     double phase = 0.0;
     bool retriggerActive = false;
+    float output = 0.0f;   // the shape's value, -1 to 1, refreshed once per block
+    std::vector<Assignment> assignments;
     juce::CriticalSection lock;
 
     qbr::ListenerList<Listener> listeners;

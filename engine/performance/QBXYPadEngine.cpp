@@ -34,6 +34,20 @@ void QBXYPadEngine::reset()
     listeners.call ([] (Listener& l) { l.xyPadChanged(); });
 }
 
+void QBXYPadEngine::setMovementActive (bool shouldMove)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (movementActive.load() == shouldMove)
+            return;
+
+        movementActive.store (shouldMove);
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
 void QBXYPadEngine::saveToXml (juce::XmlElement& parent) const
 {
     auto* element = parent.createNewChildElement ("XYPAD");

@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 class QBManager;
 
 /**
@@ -32,7 +34,8 @@ public:
     void reset();
 
     bool isActive() const noexcept                  { return active; }
-    bool isMovementActive() const noexcept          { return movementActive; }
+    bool isMovementActive() const noexcept          { return movementActive.load(); }
+    void setMovementActive (bool shouldMove);
     double getMovementPosition() const noexcept     { return movementPosition; }
     double getMovementIncrement() const noexcept    { return movementIncrement; }
 
@@ -46,7 +49,7 @@ private:
     QBManager& manager;
 
     bool active = false;
-    bool movementActive = false;
+    std::atomic<bool> movementActive { false };
     double movementFrequency = defaultMovementFrequency;
     double movementIncrement = 0.0;
     double movementPosition = 0.0;

@@ -1,11 +1,74 @@
 #include "engine/sampler/QBLayer.h"
 
+#include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
+#include "core/QBPlayhead.h"
+#include "core/QBProgramKind.h"
+#include "core/QBStoredBlock.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordEngine.h"
 #include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBModulationEngine.h"
+#include "engine/performance/QBXYPadEngine.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
+#include "engine/sampler/QBSamplerVoiceMPE.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    constexpr float arpStepPanRange = 50.0f;   // the sequencer's step pan runs -50 (left) to 50 (right)
+
+    void copyMidi (juce::MidiBuffer& destination, const juce::MidiBuffer& source)
+    {
+        // Clear and add rather than assign: assignment would allocate a new buffer every block.
+        destination.clear();
+        destination.addEvents (source, std::numeric_limits<int>::min(), -1, 0);
+    }
+
+    float peakToDecibels (float peak) noexcept
+    {
+        if (peak <= 0.0f)
+            return QBLayer::silentLevelDb;
+
+        return juce::jmax (QBLayer::silentLevelDb, 20.0f * std::log10 (peak));
+    }
+
+    void updateMeter (juce::SmoothedValue<float>& meter, float levelDb) noexcept
+    {
+        if (levelDb < meter.getCurrentValue())
+        {
+            if (! juce::approximatelyEqual (levelDb, meter.getTargetValue()))
+                meter.setTargetValue (levelDb);
+        }
+        else
+        {
+            meter.setCurrentAndTargetValue (levelDb);
+        }
+    }
+
+    juce::String onOffText (float value)
+    {
+        return value > 0.5f ? "On" : "Off";
+    }
+
+    QBExposedParameter* makeSwitchParameter (const juce::String& name, std::function<void (float)> set, std::function<float()> get)
+    {
+        QBExposedParameter::Description description;
+        description.name = name;
+        description.numSteps = 2;
+        description.defaultValue = 0.0f;
+        description.setValue = std::move (set);
+        description.getValue = std::move (get);
+        description.getText = [] (float v, int) { return onOffText (v); };
+        description.getValueForText = [] (const juce::String&) { return 0.0f; };
+        return new QBExposedParameter (std::move (description));
+    }
+}
 
 QBLayer::QBLayer (QBManager* owner, juce::uint8 layerIndex)
     : manager (owner),
@@ -13,75 +76,363 @@ QBLayer::QBLayer (QBManager* owner, juce::uint8 layerIndex)
       effectChain (std::make_unique<QBAudioProcessorGraph> (owner, (juce::int8) layerIndex)),
       samplerEngine (std::make_unique<QBSamplerEngineMPE> (owner->getMidiManager().getLayerInstrument (layerIndex), owner, this)),
       arpEngine (std::make_unique<QBArpEngine> (owner, layerIndex)),
-      chordEngine (std::make_unique<QBChordEngine> (owner))
+      chordEngine (std::make_unique<QBChordEngine> (owner)),
+      volumeTarget ("VOLUME LAYER " + juce::String (layerIndex + 1)),
+      panTarget ("PAN LAYER " + juce::String (layerIndex + 1)),
+      octaveTarget ("OCTAVE LAYER " + juce::String (layerIndex + 1)),
+      transposeTarget ("TRANSPOSE LAYER " + juce::String (layerIndex + 1)),
+      fineTarget ("FINE LAYER " + juce::String (layerIndex + 1))
 {
+    stepPanner.setRule (juce::dsp::Panner<float>::Rule::balanced);
+    stepPanner.prepare (spec);
 }
 
 QBLayer::~QBLayer() = default;
 
+//==============================================================================
 void QBLayer::prepareToPlay (double newSampleRate, int maximumBlockSize, int numChannels)
 {
     sampleRate = newSampleRate;
     samplerEngine->setCurrentPlaybackSampleRate (newSampleRate);
     effectChain->prepare (newSampleRate, maximumBlockSize, numChannels);
     chordEngine->prepare ((float) newSampleRate);
-}
 
-void QBLayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, juce::MidiBuffer&)
-{
-    // Until the layer's engine plays sounds, the buffer stays as the caller cleared it.
-    juce::ignoreUnused (buffer);
-}
-
-void QBLayer::clear()
-{
+    for (auto* meter : { &leftMeter, &rightMeter })
     {
-        const juce::ScopedLock sl (lock);
-        active = true;
-        solo = false;
-        link = false;
-        pan = 0.0f;
-        volume = defaultVolume;
+        meter->reset ((int) std::floor (newSampleRate * meterFallSeconds));
+        meter->setCurrentAndTargetValue (silentLevelDb);
     }
 
-    chordEngine->resetSettings();
-    arpEngine->resetToDefaults();
+    gainPanStage.prepare (newSampleRate, maximumBlockSize, numChannels);
+
+    spec = { newSampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (1, numChannels) };
+    stepPanner.prepare (spec);   // the framework's panner ramps over 0.05 s
+}
+
+//==============================================================================
+void QBLayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& inputMidi, juce::MidiBuffer& layerMidi)
+{
+    const auto n = buffer.getNumSamples();
+    const auto isOn = isActive();
+
+    if (isOn)
+        copyMidi (layerMidi, inputMidi);
+
+    runMidiStages (inputMidi, layerMidi, n);
+
+    inputMidi.clear();
+    samplerEngine->renderNextBlock (buffer, layerMidi, 0, n);
+
+    // An inactive layer lets its voices' last fade through untouched, and its meters stand still.
+    if (! isOn)
+        return;
+
+    effectChain->applyModulations();
+    effectChain->processBlock (buffer, layerMidi);
+
+    if (samplerEngine->getVoiceMode() == QBVoiceMode::Mono)
+        advanceGlide();
+
+    auto gainFactor = 1.0f;
+    auto panOffset = 0.0f;
+    auto pitchOffset = 0.0f;
+
+    for (int i = 0; i < QBManager::numModulationEngines; ++i)
+    {
+        const auto& engine = manager->getModulationEngine (i);
+
+        if (! engine.hasAssignments())
+            continue;
+
+        gainFactor *= engine.getModulationValueForParameter (volumeTarget, false).second;
+        panOffset += engine.getModulationValueForParameter (panTarget, false).second;
+        pitchOffset += engine.getModulationValueForParameter (octaveTarget, false).second
+                     + engine.getModulationValueForParameter (transposeTarget, false).second
+                     + engine.getModulationValueForParameter (fineTarget, false).second;
+    }
+
+    if (arpEngine->active && arpEngine->sequencerActive)
+    {
+        const auto s = arpEngine->sequencerStepPan;
+        stepPanner.setPan (juce::jlimit (-1.0f, 1.0f, (s + arpStepPanRange) * 2.0f / (2.0f * arpStepPanRange) - 1.0f));
+
+        juce::dsp::AudioBlock<float> block (buffer);
+        stepPanner.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    writePitchOffset (pitchOffset);
+
+    gainPanStage.modulationPan = juce::jlimit (-1.0f, 1.0f, panOffset);
+    gainPanStage.pan = getPan();
+    gainPanStage.gain = gainFactor * getVolume();
+    QBGainPanStage::applySmoothedGainAndPan (gainPanStage, buffer);
+
+    updateMeters (buffer);
+}
+
+void QBLayer::runMidiStages (juce::MidiBuffer& inputMidi, juce::MidiBuffer& layerMidi, int numSamples)
+{
+    if (! isActive())
+        return;
+
+    if (chordEngine->enabled)
+    {
+        layerMidi.clear();
+        chordEngine->processBlock (inputMidi, layerMidi, numSamples);
+        copyMidi (inputMidi, layerMidi);
+    }
+
+    auto& arp = *arpEngine;
+
+    if (! arp.active)
+        return;
+
+    layerMidi.clear();
+    arp.processMidi (inputMidi);
+
+    const auto& noteLengths = manager->getPlayhead().noteLengths;
+    arp.stepDuration = noteLengths[(size_t) juce::jmin ((int) arp.noteLength, (int) noteLengths.size() - 1)];
+
+    if (arp.active && manager->getLayer (arp.layerIndex).isActive() && arp.heldNoteCount > 0)
+    {
+        arp.renderNextBlock (layerMidi, numSamples);
+    }
+    else
+    {
+        arp.stepCounter = 0;
+        arp.samplePosition = 0;
+        arp.flushNoteOffs (0, layerMidi);
+    }
+
+    copyMidi (inputMidi, layerMidi);
+}
+
+void QBLayer::advanceGlide()
+{
+    // One step per block, not per sample. The voices' note bindings belong to the engine's note
+    // lock, which the message thread holds only for short steps.
+    // The glide target is set by note handling, under the same lock.
+    const juce::ScopedLock heldNotes (samplerEngine->getNoteLock());
+    const auto note = glide.getNextValue();
+
+    for (int i = 0; i < samplerEngine->getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<QBSamplerVoiceMPE*> (samplerEngine->getVoice (i)))
+            if (voice->isActive() && voice->monoGlidePitch != note)
+                voice->monoGlidePitch = note;
+}
+
+void QBLayer::writePitchOffset (float cents)
+{
+    const juce::ScopedLock heldNotes (samplerEngine->getNoteLock());
+    const juce::ScopedLock sl (samplerEngine->getLock());
+
+    for (int i = 0; i < samplerEngine->getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<QBSamplerVoiceMPE*> (samplerEngine->getVoice (i)))
+            if (voice->pitchOffsetCents != cents)
+                voice->pitchOffsetCents = cents;
+}
+
+void QBLayer::updateMeters (const juce::AudioBuffer<float>& buffer)
+{
+    const auto n = buffer.getNumSamples();
+
+    leftMeter.skip (n);
+    rightMeter.skip (n);
+
+    const auto levelOf = [&buffer, n] (int channel)
+    {
+        if (channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
+            return silentLevelDb;
+
+        return peakToDecibels (buffer.getMagnitude (channel, 0, n));
+    };
+
+    updateMeter (leftMeter, levelOf (0));
+    updateMeter (rightMeter, levelOf (1));
+}
+
+//==============================================================================
+void QBLayer::writeHostParameter (QBExposedParameter* parameter, float value, bool fromHost)
+{
+    if (fromHost || parameter == nullptr || QBProgramKind::isStandaloneProgram())
+        return;
+
+    manager->setExposedParameterValue (parameter, value);
+}
+
+void QBLayer::setActive (bool shouldBeActive, bool fromHost)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (isActive() == shouldBeActive)
+        return;
+
+    active.store (shouldBeActive);
+
+    if (! shouldBeActive && isSoloed())
+    {
+        solo.store (false);
+        notifySolo();
+
+        // Written even for a change from the host: the host only moved the active switch.
+        if (soloParameter != nullptr && ! QBProgramKind::isStandaloneProgram())
+            manager->setExposedParameterValue (soloParameter, 0.0f);
+    }
+
+    samplerEngine->fadeOutAllVoices();
+    manager->getMidiManager().allNotesOffForLayer (index);
+
+    const auto editedLayer = juce::jlimit (0, QBManager::numLayers - 1, manager->getSoundEditorLayer());
+    manager->getLayer (editedLayer).getSamplerEngine().setPreviewSelectedSound (false);
+
+    listeners.call ([this] (Listener& l) { l.layerActiveChanged (this, isActive()); });
+    manager->updateKeysWithSoundAttached();
+    writeHostParameter (activeParameter, shouldBeActive ? 1.0f : 0.0f, fromHost);
+}
+
+void QBLayer::notifySolo()
+{
+    listeners.call ([this] (Listener& l) { l.layerSoloChanged (this, isSoloed()); });
+}
+
+void QBLayer::setSolo (bool shouldBeSoloed, bool fromHost)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (isSoloed() == shouldBeSoloed)
+        return;
+
+    solo.store (shouldBeSoloed);
+    notifySolo();
+    writeHostParameter (soloParameter, shouldBeSoloed ? 1.0f : 0.0f, fromHost);
+}
+
+void QBLayer::setLink (bool shouldBeLinked, bool fromHost)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (isLinked() == shouldBeLinked)
+        return;
+
+    link.store (shouldBeLinked);
+    listeners.call ([this] (Listener& l) { l.layerLinkChanged (this, isLinked()); });
+    writeHostParameter (linkParameter, shouldBeLinked ? 1.0f : 0.0f, fromHost);
+}
+
+void QBLayer::setPan (float newPan, bool propagate, bool fromHost)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (getPan() == newPan)
+        return;
+
+    pan.store (newPan);
+    listeners.call ([this] (Listener& l) { l.layerPanChanged (this, getPan()); });
+
+    if (propagate && isLinked())
+    {
+        // Released while the linked layers take their own locks.
+        const juce::ScopedUnlock unlocked (lock);
+
+        for (int i = 0; i < QBManager::numLayers; ++i)
+            if (auto& other = manager->getLayer (i); &other != this && other.isLinked())
+                other.setPan (newPan, false, false);
+    }
+
+    writeHostParameter (panParameter, (newPan + 1.0f) / 2.0f, fromHost);
+}
+
+void QBLayer::setVolume (float newVolume, bool propagate, bool fromHost)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (getVolume() == newVolume)
+        return;
+
+    volume.store (newVolume);
+
+    // The XY pad moves the volumes itself while its movement runs.
+    if (manager->getXYPad().isMovementActive())
+        return;
+
+    listeners.call ([this] (Listener& l) { l.layerVolumeChanged (this, getVolume()); });
+
+    if (propagate && isLinked())
+    {
+        const juce::ScopedUnlock unlocked (lock);
+
+        for (int i = 0; i < QBManager::numLayers; ++i)
+            if (auto& other = manager->getLayer (i); &other != this && other.isLinked())
+                other.setVolume (newVolume, false, false);
+    }
+
+    writeHostParameter (volumeParameter, newVolume, fromHost);
+}
+
+//==============================================================================
+void QBLayer::clear()
+{
+    samplerEngine->resetToDefaults();
 
     for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
         effectChain->rebuildSlots (slot, 0, true);
+
+    chordEngine->resetSettings();
+    chordEngine->notifyChordSettingsChanged();
+    arpEngine->resetToDefaults();
+
+    setSolo (false, false);
+    setLink (false, false);
+    setPan (0.0f, true, false);
+    setVolume (defaultVolume, true, false);
 }
 
-void QBLayer::setActive (bool shouldBeActive, bool)
+//==============================================================================
+juce::String QBLayer::getStateBlockText() const
 {
-    {
-        const juce::ScopedLock sl (lock);
+    juce::uint8 bytes[stateBlockSize] {};
+    bytes[0] = isActive() ? 1 : 0;
+    bytes[1] = isLinked() ? 1 : 0;
+    bytes[2] = isSoloed() ? 1 : 0;
 
-        if (active == shouldBeActive)
-            return;
+    const auto panBits = juce::ByteOrder::swapIfBigEndian (std::bit_cast<juce::uint32> (getPan()));
+    const auto volumeBits = juce::ByteOrder::swapIfBigEndian (std::bit_cast<juce::uint32> (getVolume()));
+    std::memcpy (bytes + 3, &panBits, 4);
+    std::memcpy (bytes + 7, &volumeBits, 4);
 
-        active = shouldBeActive;
-    }
-
-    manager->getMidiManager().allNotesOffForLayer (index);
-    listeners.call ([this] (Listener& l) { l.layerActiveChanged (this, active); });
+    return QBStoredBlock::encode (juce::MemoryBlock (bytes, sizeof (bytes)));
 }
 
-void QBLayer::setSolo (bool shouldBeSoloed, bool)
+bool QBLayer::applyStateBlockText (const juce::String& text)
 {
+    juce::MemoryBlock block;
+
+    if (! QBStoredBlock::decode (text, block))
+        return false;
+
+    // A field that a short block lacks reads as 0.
+    juce::uint8 bytes[stateBlockSize] {};
+    std::memcpy (bytes, block.getData(), juce::jmin (block.getSize(), sizeof (bytes)));
+
+    const auto readFloat = [&bytes] (int offset)
     {
-        const juce::ScopedLock sl (lock);
+        return std::bit_cast<float> (juce::ByteOrder::littleEndianInt (bytes + offset));
+    };
 
-        if (solo == shouldBeSoloed)
-            return;
+    const juce::ScopedLock sl (lock);
 
-        solo = shouldBeSoloed;
-    }
-
-    listeners.call ([this] (Listener& l) { l.layerSoloChanged (this, solo); });
+    setActive (bytes[0] != 0, false);
+    setLink (bytes[1] != 0, false);
+    setSolo (bytes[2] != 0, false);
+    setPan (readFloat (3), true, false);
+    setVolume (readFloat (7), true, false);
+    return true;
 }
 
 void QBLayer::saveToXml (juce::XmlElement& element) const
 {
+    element.setAttribute ("state", getStateBlockText());
+    // The sampler engine's attributes and children come with its settings and state.
     chordEngine->toXml (*element.createNewChildElement ("Chords"));
     arpEngine->toXml (*element.createNewChildElement ("Arp"), false);
     effectChain->saveToXml (*element.createNewChildElement ("Effects"));
@@ -92,9 +443,78 @@ void QBLayer::loadFromXml (const juce::XmlElement* element, const juce::String&)
     if (element == nullptr)
         return;
 
+    const juce::ScopedLock sl (lock);
+
+    applyStateBlockText (element->getStringAttribute ("state"));
     chordEngine->loadFromXml (element->getChildByName ("Chords"));
     arpEngine->loadFromXml (element->getChildByName ("Arp"), false);
 
     if (auto* effects = element->getChildByName ("Effects"))
         effectChain->loadFromXml (*effects);
+}
+
+//==============================================================================
+juce::String QBLayer::panToText (float panValue)
+{
+    const auto m = (int) std::nearbyint (std::abs (panValue) * 50.0f);   // ties to even
+
+    if (panValue > 0.0f)
+        return "R" + juce::String (m);
+
+    if (panValue < 0.0f)
+        return "L" + juce::String (m);
+
+    return "C";
+}
+
+QBExposedParameter* QBLayer::getVolumeParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "VOLUME LAYER " + juce::String (index + 1);
+    description.numSteps = 101;
+    description.defaultValue = defaultVolume;
+    description.setValue = [this] (float v) { setVolume (v, false, true); };
+    description.getValue = [this] { return getVolume(); };
+    description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * 100.0f)); };
+    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    volumeParameter = new QBExposedParameter (std::move (description));
+    return volumeParameter;
+}
+
+QBExposedParameter* QBLayer::getPanParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "PAN LAYER" + juce::String (index + 1);
+    description.numSteps = 101;
+    description.defaultValue = 0.5f;
+    description.setValue = [this] (float v) { setPan (-1.0f + 2.0f * v, true, true); };
+    description.getValue = [this] { return (getPan() + 1.0f) / 2.0f; };
+    description.getText = [] (float v, int) { return panToText (-1.0f + 2.0f * v); };
+    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    panParameter = new QBExposedParameter (std::move (description));
+    return panParameter;
+}
+
+QBExposedParameter* QBLayer::getActiveParameter()
+{
+    activeParameter = makeSwitchParameter ("ACTIVE LAYER" + juce::String (index + 1),
+                                           [this] (float v) { setActive (v > 0.5f, true); },
+                                           [this] { return isActive() ? 1.0f : 0.0f; });
+    return activeParameter;
+}
+
+QBExposedParameter* QBLayer::getSoloParameter()
+{
+    soloParameter = makeSwitchParameter ("SOLO LAYER" + juce::String (index + 1),
+                                         [this] (float v) { setSolo (v > 0.5f, true); },
+                                         [this] { return isSoloed() ? 1.0f : 0.0f; });
+    return soloParameter;
+}
+
+QBExposedParameter* QBLayer::getLinkParameter()
+{
+    linkParameter = makeSwitchParameter ("LINK LAYER" + juce::String (index + 1),
+                                         [this] (float v) { setLink (v > 0.5f, true); },
+                                         [this] { return isLinked() ? 1.0f : 0.0f; });
+    return linkParameter;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/qbr/ListenerList.h"
+#include "engine/sampler/QBGainPanStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <memory>
 
 class QBManager;
@@ -11,13 +14,20 @@ class QBAudioProcessorGraph;
 class QBSamplerEngineMPE;
 class QBChordEngine;
 class QBArpEngine;
+class QBExposedParameter;
 
 /**
-    One of the four instrument layers: chord generator, arpeggiator, MPE sampler engine and
-    effect chain, with its own active, solo, link, pan and volume settings.
+    One of the four instrument layers: owns its effect chain, MPE sampler engine, arpeggiator,
+    chord generator and gain-and-pan stage, and keeps its mixer settings (active, solo, link,
+    pan, volume), its mono glide value and two level meters.
 
-    Threads: `processBlock` runs on the audio thread; setters run on the message thread (or the
-    audio thread for controller mappings) under `lock`.
+    Threads: `processBlock` runs on the audio thread and takes no layer lock; it reads the mixer
+    values as atomics and holds the engine's note lock (and, for the pitch offset, the engine
+    lock) only while it writes the glide note and the pitch offset into the voices. `prepareToPlay` runs while no block runs. The setters run on the message thread, the
+    host's parameter thread or the audio thread (controller mappings, the XY pad) and serialise on
+    the recursive `lock`, which they release while they copy a change to the linked layers, so
+    two layers' locks are never held together. Listener calls go through `listeners` (queued when
+    not on the message thread); host writes through `QBManager::setExposedParameterValue`.
 */
 class QBLayer
 {
@@ -33,41 +43,78 @@ public:
     };
 
     static constexpr float defaultVolume = 0.75f;
+    static constexpr float silentLevelDb = -100.0f;
+    static constexpr double meterFallSeconds = 0.2;
+    static constexpr int stateBlockSize = 11;
 
     QBLayer (QBManager* manager, juce::uint8 index);
     ~QBLayer();
 
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
-    /** Renders the layer into `buffer` (cleared by the caller) from the layers' MIDI; the MIDI
-        the layer produces goes to `midiOut`. */
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::MidiBuffer& midiOut);
+    /** Renders one block into `buffer` (cleared by the caller). `inputMidi` is a working copy of
+        the block's MIDI for the layers; `layerMidi` (cleared by the caller) receives the MIDI the
+        layer plays, which the processor sends to the layer's MIDI output. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& inputMidi, juce::MidiBuffer& layerMidi);
 
-    /** Back to the initial state: settings, sounds, chord generator, arpeggiator, effects. */
+    /** Back to the default sound: engine, effect slots, chord generator, arpeggiator, solo,
+        link, pan and volume. The active flag stays. */
     void clear();
 
     void saveToXml (juce::XmlElement& element) const;
     void loadFromXml (const juce::XmlElement* element, const juce::String& groupName);
 
-    juce::uint8 getIndex() const noexcept           { return index; }
-    bool isActive() const noexcept                  { return active; }
-    bool isSoloed() const noexcept                  { return solo; }
-    bool isLinked() const noexcept                  { return link; }
-    float getPan() const noexcept                   { return pan; }
-    float getVolume() const noexcept                { return volume; }
+    /** The 11-byte state block as stored text, and its reader (false, changing nothing, for
+        text that does not decode). */
+    juce::String getStateBlockText() const;
+    bool applyStateBlockText (const juce::String& text);
 
     void setActive (bool shouldBeActive, bool fromHost);
     void setSolo (bool shouldBeSoloed, bool fromHost);
+    void setLink (bool shouldBeLinked, bool fromHost);
+    void setPan (float newPan, bool propagate, bool fromHost);
+    void setVolume (float newVolume, bool propagate, bool fromHost);
+
+    juce::uint8 getIndex() const noexcept           { return index; }
+    bool isActive() const noexcept                  { return active.load (std::memory_order_relaxed); }
+    bool isSoloed() const noexcept                  { return solo.load (std::memory_order_relaxed); }
+    bool isLinked() const noexcept                  { return link.load (std::memory_order_relaxed); }
+    float getPan() const noexcept                   { return pan.load (std::memory_order_relaxed); }
+    float getVolume() const noexcept                { return volume.load (std::memory_order_relaxed); }
+    float getLeftLevel() const noexcept             { return leftMeter.getCurrentValue(); }
+    float getRightLevel() const noexcept            { return rightMeter.getCurrentValue(); }
+
+    /** The mono glide note; the engine sets its target, the layer advances it once per block. */
+    juce::SmoothedValue<float>& getGlide() noexcept { return glide; }
+
+    QBExposedParameter* getVolumeParameter();
+    QBExposedParameter* getActiveParameter();
+    QBExposedParameter* getSoloParameter();
+    QBExposedParameter* getPanParameter();
+    QBExposedParameter* getLinkParameter();
+
+    /** The pan as users read it: "C", or "L"/"R" and round (|pan| x 50). */
+    static juce::String panToText (float panValue);
 
     QBAudioProcessorGraph& getEffectChain() noexcept    { return *effectChain; }
     QBSamplerEngineMPE& getSamplerEngine() noexcept     { return *samplerEngine; }
     QBArpEngine& getArpEngine() noexcept                { return *arpEngine; }
     QBChordEngine& getChordEngine() noexcept            { return *chordEngine; }
+    QBGainPanStage& getGainPanStage() noexcept          { return gainPanStage; }
 
     void addListener (Listener* l)                  { listeners.add (l); }
     void removeListener (Listener* l)               { listeners.remove (l); }
+    qbr::ListenerList<Listener>& getListeners() noexcept    { return listeners; }
 
 private:
+    void writeHostParameter (QBExposedParameter* parameter, float value, bool fromHost);
+    void notifySolo();
+    void runMidiStages (juce::MidiBuffer& inputMidi, juce::MidiBuffer& layerMidi, int numSamples);
+    void advanceGlide();
+    void writePitchOffset (float cents);
+    void updateMeters (const juce::AudioBuffer<float>& buffer);
+
+    juce::SmoothedValue<float> glide;
     QBManager* manager;
     const juce::uint8 index;
 
@@ -75,16 +122,32 @@ private:
     std::unique_ptr<QBSamplerEngineMPE> samplerEngine;
     std::unique_ptr<QBArpEngine> arpEngine;
     std::unique_ptr<QBChordEngine> chordEngine;
+    QBGainPanStage gainPanStage;
 
-    bool active = true;
-    bool solo = false;
-    bool link = false;
-    float pan = 0.0f;
-    float volume = defaultVolume;
-    double sampleRate = 44100.0;
+    std::atomic<bool> active { true };
+    std::atomic<bool> solo { false };
+    std::atomic<bool> link { false };
+    std::atomic<float> pan { 0.0f };
+    std::atomic<float> volume { defaultVolume };
+
+    juce::SmoothedValue<float> leftMeter { 0.0f };
+    juce::SmoothedValue<float> rightMeter { 0.0f };
+
     juce::CriticalSection lock;
-
     qbr::ListenerList<Listener> listeners;
+    double sampleRate = 44100.0;
+
+    QBExposedParameter* volumeParameter = nullptr;
+    QBExposedParameter* activeParameter = nullptr;
+    QBExposedParameter* soloParameter = nullptr;
+    QBExposedParameter* panParameter = nullptr;
+    QBExposedParameter* linkParameter = nullptr;
+
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
+    juce::dsp::Panner<float> stepPanner;
+
+    // Modulation target names, composed once so that the block builds no text.
+    const juce::String volumeTarget, panTarget, octaveTarget, transposeTarget, fineTarget;
 
     JUCE_DECLARE_NON_COPYABLE (QBLayer)
 };

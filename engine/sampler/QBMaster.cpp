@@ -1,11 +1,25 @@
 #include "engine/sampler/QBMaster.h"
 
+#include "core/QBExposedParameter.h"
+#include "core/QBManager.h"
+#include "core/QBProgramKind.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBModulationEngine.h"
+#include "engine/sampler/QBLayer.h"
+
+namespace
+{
+    // Composed once: the block builds no text.
+    const juce::String& volumeTarget()  { static const juce::String name ("VOLUME MASTER"); return name; }
+    const juce::String& panTarget()     { static const juce::String name ("PAN MASTER"); return name; }
+}
 
 QBMaster::QBMaster (QBManager* owner)
     : manager (owner),
       effectChain (std::make_unique<QBAudioProcessorGraph> (owner, (juce::int8) -1))
 {
+    volumeTarget();
+    panTarget();
 }
 
 QBMaster::~QBMaster() = default;
@@ -13,33 +27,82 @@ QBMaster::~QBMaster() = default;
 void QBMaster::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
 {
     effectChain->prepare (sampleRate, maximumBlockSize, numChannels);
+    gainPanStage.prepare (sampleRate, maximumBlockSize, numChannels);
 }
 
 void QBMaster::processBlock (juce::AudioBuffer<float>& mainBus, juce::MidiBuffer& midi)
 {
+    auto gainFactor = 1.0f;
+    auto panOffset = 0.0f;
+
+    for (int i = 0; i < QBManager::numModulationEngines; ++i)
+    {
+        const auto& engine = manager->getModulationEngine (i);
+
+        if (const auto [bypassed, value] = engine.getModulationValueForParameter (volumeTarget(), false); ! bypassed)
+            gainFactor *= value;
+
+        if (const auto [bypassed, value] = engine.getModulationValueForParameter (panTarget(), false); ! bypassed)
+            panOffset += value;
+    }
+
+    gainPanStage.gain = gainFactor * getVolume();
+    gainPanStage.modulationPan = juce::jlimit (-1.0f, 1.0f, panOffset);
+    gainPanStage.pan = getPan();
+
     effectChain->applyModulations();
     effectChain->processBlock (mainBus, midi);
+
+    QBGainPanStage::applySmoothedGainAndPan (gainPanStage, mainBus);
 }
 
-bool QBMaster::setVolume (float newVolume, bool)
+//==============================================================================
+void QBMaster::writeHostParameter (QBExposedParameter* parameter, float value, bool fromHost)
+{
+    if (fromHost || parameter == nullptr || QBProgramKind::isStandaloneProgram())
+        return;
+
+    manager->setExposedParameterValue (parameter, value);
+}
+
+bool QBMaster::setVolume (float newVolume, bool fromHost)
 {
     {
         const juce::ScopedLock sl (lock);
 
-        if (volume == newVolume)
+        if (getVolume() == newVolume)
             return false;
 
-        volume = newVolume;
+        volume.store (newVolume);
+        listeners.call ([this] (Listener& l) { l.masterVolumeChanged (getVolume()); });
     }
 
-    listeners.call ([this] (Listener& l) { l.masterVolumeChanged (volume); });
+    writeHostParameter (volumeParameter, newVolume, fromHost);
     return true;
 }
 
+bool QBMaster::setPan (float newPan, bool fromHost)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (getPan() == newPan)
+            return false;
+
+        pan.store (newPan);
+        listeners.call ([this] (Listener& l) { l.masterPanChanged (getPan()); });
+    }
+
+    writeHostParameter (panParameter, (newPan + 1.0f) / 2.0f, fromHost);
+    return true;
+}
+
+//==============================================================================
 void QBMaster::saveToXml (juce::XmlElement& parent) const
 {
     auto* element = parent.createNewChildElement ("Master");
-    element->setAttribute ("volume", volume);
+    element->setAttribute ("volume", (double) getVolume());
+    element->setAttribute ("pan", (double) getPan());
     effectChain->saveToXml (*element->createNewChildElement ("Effects"));
 }
 
@@ -48,8 +111,38 @@ void QBMaster::loadFromXml (const juce::XmlElement* element)
     if (element == nullptr)
         return;
 
-    setVolume ((float) juce::jlimit (0.0, 1.0, element->getDoubleAttribute ("volume", volume)), false);
+    setVolume ((float) element->getDoubleAttribute ("volume", defaultVolume), false);
+    setPan ((float) element->getDoubleAttribute ("pan", 0.0), false);
 
     if (auto* effects = element->getChildByName ("Effects"))
         effectChain->loadFromXml (*effects);
+}
+
+//==============================================================================
+QBExposedParameter* QBMaster::getVolumeMasterParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "VOLUME MASTER";
+    description.numSteps = 101;
+    description.defaultValue = 0.75f;
+    description.setValue = [this] (float v) { setVolume (v, true); };
+    description.getValue = [this] { return getVolume(); };
+    description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * 100.0f)); };
+    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    volumeParameter = new QBExposedParameter (std::move (description));
+    return volumeParameter;
+}
+
+QBExposedParameter* QBMaster::getPanMasterParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "PAN MASTER";
+    description.numSteps = 101;
+    description.defaultValue = 0.5f;
+    description.setValue = [this] (float v) { setPan (-1.0f + 2.0f * v, true); };
+    description.getValue = [this] { return (getPan() + 1.0f) / 2.0f; };
+    description.getText = [] (float v, int) { return QBLayer::panToText (-1.0f + 2.0f * v); };
+    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    panParameter = new QBExposedParameter (std::move (description));
+    return panParameter;
 }

@@ -1,17 +1,25 @@
 #pragma once
 
 #include "core/qbr/ListenerList.h"
+#include "engine/sampler/QBGainPanStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 
 class QBManager;
 class QBAudioProcessorGraph;
+class QBExposedParameter;
 
 /**
-    The master bus: the master effect chain and the smoothed, modulated master gain and pan.
-    `processBlock` runs on the audio thread; setters on the message thread under `lock`.
+    The master bus: owns the master effect chain and the gain-and-pan stage that applies the
+    smoothed master volume and pan, both modulated by the four modulation engines.
+
+    Threads: `processBlock` runs on the audio thread and reads volume and pan as atomics without
+    the lock. The setters run on the message thread, the host's parameter thread or the audio
+    thread (controller mappings) and serialise on `lock`; listener calls and host writes hop to
+    the message thread.
 */
 class QBMaster
 {
@@ -29,16 +37,24 @@ public:
     ~QBMaster();
 
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
+
+    /** Modulation, effect chain, then gain ramp, modulation panner and pan panner. */
     void processBlock (juce::AudioBuffer<float>& mainBus, juce::MidiBuffer& midi);
 
-    float getVolume() const noexcept                { return volume; }
-    float getPan() const noexcept                   { return pan; }
+    float getVolume() const noexcept                { return volume.load (std::memory_order_relaxed); }
+    float getPan() const noexcept                   { return pan.load (std::memory_order_relaxed); }
 
-    /** Sets the master volume; returns true when it changed. */
+    /** Set the volume or pan; an equal value does nothing. Returns true when it changed. */
     bool setVolume (float newVolume, bool fromHost);
+    bool setPan (float newPan, bool fromHost);
+
+    QBExposedParameter* getVolumeMasterParameter();
+    QBExposedParameter* getPanMasterParameter();
 
     QBAudioProcessorGraph& getEffectChain() noexcept    { return *effectChain; }
+    QBGainPanStage& getGainPanStage() noexcept          { return gainPanStage; }
 
+    /** Writes the element "Master" into `parent`. */
     void saveToXml (juce::XmlElement& parent) const;
     void loadFromXml (const juce::XmlElement* element);
 
@@ -48,14 +64,18 @@ public:
     juce::CriticalSection& getLock() noexcept       { return lock; }
 
 private:
+    void writeHostParameter (QBExposedParameter* parameter, float value, bool fromHost);
+
     QBManager* manager;
-    std::unique_ptr<QBAudioProcessorGraph> effectChain;
-
-    float volume = defaultVolume;
-    float pan = 0.0f;
+    std::atomic<float> volume { defaultVolume };
+    std::atomic<float> pan { 0.0f };
     juce::CriticalSection lock;
-
     qbr::ListenerList<Listener> listeners;
+    std::unique_ptr<QBAudioProcessorGraph> effectChain;
+    QBGainPanStage gainPanStage;
+
+    QBExposedParameter* volumeParameter = nullptr;
+    QBExposedParameter* panParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (QBMaster)
 };

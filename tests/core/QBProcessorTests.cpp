@@ -7,6 +7,9 @@
 #include "engine/performance/QBXYPadEngine.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSamplerSound.h"
+#include "engine/sampler/QBSamplerVoiceMPE.h"
+#include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/AllocationCounter.h"
 
@@ -48,17 +51,15 @@ public:
 
 /** A preview voice that adds a constant level to each of its channels while its note is held:
     a known sound where the engines cannot play samples yet. */
-class ConstantVoice : public juce::MPESynthesiserVoice
+class ConstantVoice : public QBSamplerVoiceMPE
 {
 public:
-    explicit ConstantVoice (std::array<float, 2> channelLevels) : levels (channelLevels) {}
+    explicit ConstantVoice (std::array<float, 2> channelLevels) : QBSamplerVoiceMPE (nullptr), levels (channelLevels) {}
 
     void noteStarted() override                 {}
     void noteStopped (bool) override            { clearCurrentNote(); }
-    void notePressureChanged() override         {}
-    void notePitchbendChanged() override        {}
-    void noteTimbreChanged() override           {}
-    void noteKeyStateChanged() override         {}
+
+    using QBSamplerVoiceMPE::renderNextBlock;
 
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override
     {
@@ -176,10 +177,18 @@ protected:
         processor->setPlayHead (&hostPlayHead);
     }
 
-    /** Holds a note on the preview engine with a voice of constant levels. */
+    /** Holds a note on the preview engine with a voice of constant levels, playing a sound
+        mapped over the whole keyboard. */
     void startPreviewSound (float left, float right)
     {
-        manager().getPreviewEngine().addVoice (new ConstantVoice ({ left, right }));
+        auto& engine = manager().getPreviewEngine();
+        engine.clearVoices();
+        engine.addVoice (new ConstantVoice ({ left, right }));
+
+        QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+        sound->setKeyRange (0, 128);
+        engine.getSounds().addSound (sound);
+
         manager().getPreviewInstrument().noteOn (2, 60, juce::MPEValue::from7BitInt (100));
     }
 

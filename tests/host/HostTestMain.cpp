@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
     const TemporaryHome home;
+
+    // No test talks to whatever X server happens to run here (a parallel test's private Xvfb
+    // may own ":0"); tests that need windows start their own server and name it.
+    setenv ("DISPLAY", "brindlex-tests-no-display", 1);
     const juce::ScopedJuceInitialiser_GUI juce;
 
     ::testing::InitGoogleTest (&argc, argv);
