@@ -16,7 +16,7 @@ protected:
 
     juce::File fileIn (const juce::String& name) const  { return folder.getChildFile (name); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                   .getNonexistentChildFile ("brindlex-state", {}, false);
 };
 

@@ -47,3 +47,16 @@ bool QBReadCache::areWorkersRunning() const
 
     return ! workers.empty();
 }
+
+int QBReadCache::read (QBSoundFileUser&, juce::AudioBuffer<float>&, int, int, juce::int64)
+{
+    return 0;
+}
+
+void QBReadCache::scheduleReadAhead (const std::shared_ptr<QBSoundFile>&, int, bool)
+{
+}
+
+void QBReadCache::removeFile (juce::int64)
+{
+}

@@ -24,7 +24,7 @@ inline juce::File operator/ (const juce::File& folder, const juce::String& name)
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+        : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                       .getNonexistentChildFile ("brindlex-zip-test", {}, false))
     {
         folder.createDirectory();

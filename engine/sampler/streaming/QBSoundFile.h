@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/sampler/streaming/QBSoundResource.h"
+#include "engine/sampler/streaming/ReentrantReader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QBSoundFilePool;
+struct QBSoundFileUser;
+
+/**
+    The preloaded blocks of one sound file, filled by the preload thread and read by the audio
+    thread. `lock` guards `blocks`; neither side holds it while reading the disk.
+*/
+struct QBPreloadStore
+{
+    std::map<juce::int64, juce::AudioBuffer<float>> blocks;
+    std::mutex lock;
+};
+
+/**
+    One open sample file, shared by every sound that plays it. Owns its readers (one per
+    read-cache worker and the shared reader that the preload thread and the audio thread use)
+    and its preload store, and shares the resource their streams read through. Lives as long as
+    a user, a queued preload request or a queued read-ahead holds it. Built by the pool on the
+    threads that edit sound lists; afterwards only read from. The readers' locks are their own
+    (see ReentrantReader and StreamSlot).
+*/
+struct QBSoundFile
+{
+    // All streaming works in blocks of 512 frames: block index = frame index >> 9.
+    static constexpr int blockShift = 9;
+    static constexpr int framesPerBlock = 1 << blockShift;
+
+    /** Reads frames 0 to n - 1 of every channel of `destination` on the audio thread. `position`
+        counts frames from the start of the file when `forward`, from its end otherwise; a
+        request not wholly inside the file is silent. Tries the preload store, then the read
+        cache, then the file, and schedules read-ahead when the request's block changes.
+        Allocates nothing; waits only on locks that the disk-reading threads hold briefly. */
+    static void read (QBSoundFilePool& pool, QBSoundFileUser& user, juce::AudioBuffer<float>& destination,
+                      int numFrames, juce::uint64 position, bool forward);
+
+    /** The file length N of the read path, in frames. */
+    juce::int64 getLengthInFrames() const noexcept      { return sharedReader->lengthInSamples; }
+    int getNumChannels() const noexcept                 { return (int) sharedReader->numChannels; }
+    double getSampleRate() const noexcept               { return sharedReader->sampleRate; }
+
+    // Declared first so that the readers, whose streams read through it, go before it.
+    std::shared_ptr<QBSoundResource> resource;
+    juce::int64 fileId = 0;
+    std::array<std::unique_ptr<juce::AudioFormatReader>, QBSoundResource::numWorkerStreams> workerReaders;
+    std::unique_ptr<ReentrantReader> sharedReader;
+    QBPreloadStore preloadStore;
+};
+
+/**
+    One sound's registration with a shared QBSoundFile. Owned by the pool. The preload list is
+    written by the thread that edits the sound list; `lastReadAheadBlock` only by the audio
+    thread, in QBSoundFile::read.
+*/
+struct QBSoundFileUser
+{
+    std::shared_ptr<QBSoundFile> file;
+    std::vector<juce::int64> preloadBlocks;     // duplicates allowed
+    juce::int64 lastReadAheadBlock = -1;
+};
