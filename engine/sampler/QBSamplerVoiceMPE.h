@@ -1,31 +1,48 @@
 #pragma once
 
+#include "engine/sampler/QBSamplerVoiceMPEBackend.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 class QBManager;
 class QBSamplerSound;
 
 /**
-    One of an engine's 32 voices: the sound it plays, its envelope and the per-block pitch state
-    (mono glide note, pitch offset) that the layer writes. This is the part the engine's note
-    logic drives; reading sample data through the back-ends comes with the sample read path, and
-    until then a voice renders what `nextSourceSample` gives (silence here, a known signal in the
-    tests) through its envelope.
+    One of an engine's 32 voices: plays one sound for one MPE note. Turns the note into a
+    playback ratio (note, root, tune, octave, transpose, fine, pitch bend, glide, pitch
+    modulation), has its back-end render the sample at that ratio in chunks of at most 32
+    frames, shapes it with the envelope and applies the sound's pan and the note's velocity and
+    volume gain. Owns its back-ends (one of each kind, prepared afresh at every note start so
+    that starting a note allocates nothing) and its 2 x 32 work buffer.
 
     Threads: the engine starts, stops and fades voices under the framework's voice lock, inside
-    its note lock; rendering runs on the audio thread under the voice lock. The layer writes
-    the glide note and pitch offset on the audio thread between renders. `onPreviewEnded` is set
-    on the message thread under the engine's note lock and called on the audio thread.
+    its note lock (the preview note, `updatePitch` and `quickFadeOut` also come from the message
+    thread under those locks); rendering runs on the audio thread under the framework's voice
+    lock and `voiceLock`, which nothing else takes. The layer writes `monoGlidePitch` and
+    `pitchOffsetCents` on the audio thread between renders. The sound editor reads `playing`,
+    `envelopeLevel` and the back-end's position without a lock (drawing only).
 */
 class QBSamplerVoiceMPE : public juce::MPESynthesiserVoice
 {
 public:
     static constexpr float quickFadeSeconds = 0.001f;
+    static constexpr int chunkFrames = 32;          // glide, bend and modulation apply per chunk
+    static constexpr int backendBlockSize = 512;    // one streaming block
 
     explicit QBSamplerVoiceMPE (QBManager* manager);
     ~QBSamplerVoiceMPE() override;
+
+    /** Installs the back-ends: `resampling` plays repitch mode 0 (and any unknown mode),
+        `repitching` mode 1. Message thread, while the voice is free. */
+    void setBackends (std::unique_ptr<QBSamplerVoiceMPEBackend> resampling,
+                      std::unique_ptr<QBSamplerVoiceMPEBackend> repitching);
+
+    /** The back-end of the current note, or none. */
+    QBSamplerVoiceMPEBackend* getBackend() const noexcept   { return backend; }
 
     /** Binds the sound the next `noteStarted` plays. */
     void setSound (QBSamplerSound* sound) noexcept      { currentSound = sound; }
@@ -33,18 +50,36 @@ public:
 
     /** The engine's envelope, copied for every following note. */
     void setEnvelope (const juce::ADSR::Parameters& parameters);
-    const juce::ADSR::Parameters& getEnvelope() const noexcept  { return envelopeCopy; }
+    const juce::ADSR::Parameters& getEnvelope() const noexcept  { return envelopeParameters; }
+
+    /** The envelope the current note plays with (the preview's own, or after a quick fade). */
+    juce::ADSR::Parameters getPlayingEnvelope() const noexcept  { return envelope.getParameters(); }
 
     /** Ends the voice within 1 ms: the live envelope becomes attack 0, decay 0, sustain 1,
         release 1 ms and goes to its release (an idle envelope stops at once). The copy of the
-        engine's envelope stays for the next note. */
+        engine's envelope stays for the next note. A previewed sound heard past its start
+        reports the end of its preview. */
     virtual void quickFadeOut();
+
+    /** Recomputes the Legato pitch state; the engine's glide setter calls it for every voice. */
+    void updatePitch();
+
+    /** The playback ratio of the current note now (Legato: without the glide). */
+    double computeRatio (bool withModulation) const noexcept;
+
+    float getVelocityGain() const noexcept              { return velocityGain; }
+    double getCurrentRatio() const noexcept             { return currentRatio; }
 
     float monoGlidePitch = 0.0f;     // key number, written once per block by the layer in Mono
     float pitchOffsetCents = 0.0f;   // modulation pitch offset, written once per block by the layer
 
-    /** Called when a previewed sound stops on its own. */
+    float envelopeLevel = 0.0f;      // after the last chunk; the sound editor's play cursor
+    bool playing = false;            // from note start until the voice ends
+
+    /** Called when a previewed sound stops on its own or is faded out past its start. */
     std::function<void()> onPreviewEnded;
+
+    juce::CriticalSection voiceLock;
 
     // juce::MPESynthesiserVoice
     void noteStarted() override;
@@ -58,18 +93,34 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
 
 protected:
-    /** The voice's signal before the envelope; one call per rendered sample. */
+    /** The voice's signal when no back-end plays (a sound without sample data): one call per
+        frame, the same on both channels. Silence here; test voices play a known level. */
     virtual float nextSourceSample()        { return 0.0f; }
 
     QBManager* manager;
+    float velocityGain = 0.0f;       // note-on velocity / 16383 x sound volume / 100
 
 private:
     void endNote();
     void endOnItsOwn();
+    double tempoRatioFor (const QBSamplerSound& sound) const;
+    void renderSource (int numFrames, double ratio);
+
+    std::array<std::unique_ptr<QBSamplerVoiceMPEBackend>, 2> backends;
+    QBSamplerVoiceMPEBackend* backend = nullptr;
+    juce::AudioBuffer<float> voiceBuffer { 2, chunkFrames };
 
     QBSamplerSound* currentSound = nullptr;
-    juce::ADSR::Parameters envelopeCopy;
     juce::ADSR envelope;
+    juce::ADSR::Parameters envelopeParameters { 0.1f, 0.1f, 1.0f, 0.1f };
+
+    int sampleLayerIndex = 0;
+    int note = 60;
+    double currentRatio = 0.0;
+    double targetRatio = 0.0;
+    int glideFramesLeft = 0;
+    double glideIncrement = 0.0;
+    int glideLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE (QBSamplerVoiceMPE)
 };

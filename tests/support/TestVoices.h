@@ -21,8 +21,8 @@ struct VoiceEvent
 
 /**
     A voice that records its starts, releases, hard stops and quick fades into a shared log and
-    plays a constant level through the engine's envelope. The log is reserved by the test, so a
-    voice that logs during a block allocates nothing.
+    plays a constant level through the engine's envelope, at full gain whatever the velocity.
+    The log is reserved by the test, so a voice that logs during a block allocates nothing.
 */
 class SpyVoice : public QBSamplerVoiceMPE
 {
@@ -34,6 +34,7 @@ public:
     {
         record (VoiceEvent::Kind::started);
         QBSamplerVoiceMPE::noteStarted();
+        velocityGain = 1.0f;   // the spy plays its level whatever the note's velocity
     }
 
     void noteStopped (bool allowTailOff) override

@@ -1,0 +1,37 @@
+#include "engine/sampler/QBSampleLayer.h"
+
+std::optional<QBSampleLayer> QBSampleLayer::create (const QBSampleLocation& location,
+                                                     std::unique_ptr<QBSoundFileHandle> handle, int tempo)
+{
+    if (handle == nullptr)
+        return std::nullopt;
+
+    if (tempo <= 0)
+        tempo = detectTempo (location, handle->getLengthInFrames(), handle->getSampleRate());
+
+    return QBSampleLayer (location, std::move (handle), tempo);
+}
+
+int QBSampleLayer::detectTempo (const QBSampleLocation&, juce::int64, double)
+{
+    // The sound list's tempo detection plugs in here; a file it cannot judge (no frames, no
+    // sample rate) keeps the fallback too.
+    return fallbackTempo;
+}
+
+QBSampleLayer::QBSampleLayer (const QBSampleLocation& where, std::unique_ptr<QBSoundFileHandle> h, int bpm)
+    : location (where),
+      // An archived sample's path is the archive's, a backslash and the entry name.
+      path (where.isArchived() ? juce::File (where.file.getFullPathName() + "\\" + where.entryName) : where.file),
+      handle (std::move (h)),
+      tempo (juce::jmax (1, bpm))
+{
+}
+
+QBSampleLayer::QBSampleLayer (QBSampleLayer&& other) noexcept
+    : location (std::move (other.location)),
+      path (std::move (other.path)),
+      handle (std::move (other.handle)),
+      tempo (other.tempo.load())
+{
+}
