@@ -1,5 +1,7 @@
 #include "core/qbr/Animator.h"
 
+#include "core/qbr/SharedInstance.h"
+
 #include <utility>
 #include <vector>
 
@@ -18,23 +20,7 @@ Animator::~Animator()
 
 std::shared_ptr<Animator> Animator::getShared()
 {
-    // The record only watches the animator; its holders keep it alive.
-    struct SharedRecord
-    {
-        juce::SpinLock lock;
-        std::weak_ptr<Animator> animator;
-    };
-
-    static SharedRecord record;
-
-    const juce::SpinLock::ScopedLockType lock (record.lock);
-
-    if (auto existing = record.animator.lock())
-        return existing;
-
-    auto created = std::make_shared<Animator>();
-    record.animator = created;
-    return created;
+    return SharedInstance<Animator>::getOrCreate ([] { return std::make_shared<Animator>(); });
 }
 
 void Animator::animate (juce::Component* component, Step step)

@@ -1,5 +1,7 @@
 #include "core/qbr/ThreadPool.h"
 
+#include "core/qbr/SharedInstance.h"
+
 namespace qbr
 {
 
@@ -10,23 +12,7 @@ ThreadPool::ThreadPool (int numThreads)
 
 std::shared_ptr<ThreadPool> ThreadPool::getShared()
 {
-    // The record only watches the pool; its holders keep it alive.
-    struct SharedRecord
-    {
-        juce::SpinLock lock;
-        std::weak_ptr<ThreadPool> pool;
-    };
-
-    static SharedRecord record;
-
-    const juce::SpinLock::ScopedLockType lock (record.lock);
-
-    if (auto existing = record.pool.lock())
-        return existing;
-
-    auto created = std::make_shared<ThreadPool> (juce::SystemStats::getNumCpus());
-    record.pool = created;
-    return created;
+    return SharedInstance<ThreadPool>::getOrCreate ([] { return std::make_shared<ThreadPool> (juce::SystemStats::getNumCpus()); });
 }
 
 ThreadPool::JobSelectorByName::JobSelectorByName (juce::String jobNameToSelect)
