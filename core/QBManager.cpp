@@ -5,6 +5,7 @@
 #include "core/QBIdentifiers.h"
 #include "core/QBPlayhead.h"
 #include "core/QBProcessor.h"
+#include "core/QBProgramKind.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/performance/QBArpsManager.h"
@@ -14,21 +15,28 @@
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <limits>
+
 namespace
 {
     constexpr int stateFormatVersion = 1;
+    constexpr int numEditorPanels = 10;           // main ... chords
+    constexpr int largestEditorSide = 16384;      // a stored size beyond this is damage, not a screen
+    constexpr int largestPitchBendDepth = 96;     // the MPE zone's per-note range
 
-    /** Runs a function with a lock released for its duration and taken again afterwards. */
-    template <typename Fn>
-    void withLockReleased (const juce::CriticalSection& lockToRelease, Fn&& fn)
+    /** A stored integer attribute, or `fallback` when it is missing or outside low..high. */
+    int intAttributeWithin (const juce::XmlElement& element, const juce::String& name, int low, int high, int fallback)
     {
-        lockToRelease.exit();
-        fn();
-        lockToRelease.enter();
+        if (! element.hasAttribute (name))
+            return fallback;
+
+        const auto value = element.getStringAttribute (name).trim().getLargeIntValue();
+        return (value >= low && value <= high) ? (int) value : fallback;
     }
 }
 
@@ -57,7 +65,8 @@ QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
     buildPreviewEngine();
     arpsManager = std::make_unique<QBArpsManager> (*this);
 
-    // Host parameters are registered here, in the plug-ins only, once they exist.
+    if (! QBProgramKind::isStandaloneProgram())
+        registerHostParameters();
 
     libraryManager = std::make_unique<QBLibraryManager> (*this);
 }
@@ -81,6 +90,88 @@ void QBManager::buildPreviewEngine()
 }
 
 //==============================================================================
+const std::array<float, QBIds::numCompositeIds>& QBManager::getEffectParameterDefaults()
+{
+    // Plain values in each parameter's own unit, in QBIds::hostParameterOrder.
+    static const std::array<float, QBIds::numCompositeIds> defaults {
+        1.0f,                                                   // REVERB DRY_WET
+        500.0f, 7.0f, 500.0f, 4.0f, 0.5f, 0.75f, 1.0f, 1.0f,    // DELAY
+        15001.0f, 1.0f, 0.0f, 1.0f,                             // FILTER
+        0.7f, 1.0f,                                             // DISTORTION
+        2.0f, 0.02f, 1.0f,                                      // CHORUS
+        2.0f, 0.5f, 25.0f, 0.5f, 1.0f, 1.0f,                    // PHASER
+        0.0f, 32.0f, 3.0f, 1.0f,                                // LOFI
+        1.0f, 100.0f, 1.0f, 1.0f,                               // LIMITER
+        QBIds::compressorThresholdDefault, 2.0f, 2.0f, 300.0f, 1.0f,    // COMPRESSOR
+        0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f,         // NOISE
+        QBIds::eqGainDefaults[0], 20000.0f, QBIds::eqGainDefaults[1], 2000.0f,
+        QBIds::eqGainDefaults[2], 200.0f, 1.0f                  // EQ
+    };
+    return defaults;
+}
+
+void QBManager::registerHostParameters()
+{
+    // The order is the host's parameter index: one kind for all four owners before the next.
+    const auto forEachLayer = [this] (auto getter)
+    {
+        for (auto& layer : layers)
+            processor.addParameter (((*layer).*getter)());
+    };
+
+    const auto forEachEngine = [this] (auto getter)
+    {
+        for (auto& layer : layers)
+            processor.addParameter ((layer->getSamplerEngine().*getter)());
+    };
+
+    const auto forEachModulationEngine = [this] (auto getter)
+    {
+        for (auto& engine : modulationEngines)
+            processor.addParameter (((*engine).*getter)());
+    };
+
+    forEachLayer (&QBLayer::getVolumeParameter);
+    forEachLayer (&QBLayer::getActiveParameter);
+    forEachLayer (&QBLayer::getSoloParameter);
+    forEachLayer (&QBLayer::getPanParameter);
+    forEachLayer (&QBLayer::getLinkParameter);
+
+    forEachEngine (&QBSamplerEngineMPE::getVoiceModeParameter);
+    forEachEngine (&QBSamplerEngineMPE::getGlideParameter);
+    forEachEngine (&QBSamplerEngineMPE::getTransposeParameter);
+    forEachEngine (&QBSamplerEngineMPE::getFineParameter);
+    forEachEngine (&QBSamplerEngineMPE::getOctaveParameter);
+    forEachEngine (&QBSamplerEngineMPE::getAttackParameter);
+    forEachEngine (&QBSamplerEngineMPE::getDecayParameter);
+    forEachEngine (&QBSamplerEngineMPE::getSustainParameter);
+    forEachEngine (&QBSamplerEngineMPE::getReleaseParameter);
+
+    processor.addParameter (master->getVolumeMasterParameter());
+    processor.addParameter (master->getPanMasterParameter());
+
+    forEachModulationEngine (&QBModulationEngine::getSyncActiveParameter);
+    forEachModulationEngine (&QBModulationEngine::getRetriggerActiveParameter);
+    forEachModulationEngine (&QBModulationEngine::getFrequencyParameter);
+    forEachModulationEngine (&QBModulationEngine::getNoteLengthRateSelectedParameter);
+    forEachModulationEngine (&QBModulationEngine::getMotionParameter);
+    forEachModulationEngine (&QBModulationEngine::getShapeTypeParameter);
+    forEachModulationEngine (&QBModulationEngine::getInfinityActiveParameter);
+    forEachModulationEngine (&QBModulationEngine::getInfinityCounterParameter);
+
+    const auto& defaults = getEffectParameterDefaults();
+    std::array<QBAudioProcessorGraph*, 1 + numLayers> chains { &master->getEffectChain() };
+
+    for (int i = 0; i < numLayers; ++i)
+        chains[(size_t) i + 1] = &layers[(size_t) i]->getEffectChain();
+
+    for (auto* chain : chains)
+        for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
+            for (size_t p = 0; p < QBIds::hostParameterOrder.size(); ++p)
+                processor.addParameter (chain->createParameterGetter (QBIds::hostParameterOrder[p], slot, defaults[p]));
+}
+
+//==============================================================================
 void QBManager::saveState (juce::XmlElement& element, bool asPreset)
 {
     element.setAttribute ("v", stateFormatVersion);
@@ -100,6 +191,9 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
 
     for (int i = 0; i < numLayers; ++i)
     {
+        // A preset whose layer has sounds but no group saves them as a new user group
+        // ("GUser Group <n>") once the group manager can write groups; until then the name
+        // stays as it is.
         element.setAttribute ("g" + juce::String (i), groups.getGroupName (i));
         layers[(size_t) i]->saveToXml (*layersElement->createNewChildElement ("L"));
     }
@@ -127,6 +221,7 @@ void QBManager::loadState (const juce::XmlElement* element, bool asPreset)
     if (element == nullptr)
         return;
 
+    const juce::ScopedLock oneLoadAtATime (loadLock);
     const auto& callbackLock = processor.getCallbackLock();
     auto& stateLock = processor.getStateLock();
 
@@ -137,9 +232,13 @@ void QBManager::loadState (const juce::XmlElement* element, bool asPreset)
         processor.renderFadeTail();
 
     // From here the audio thread runs again and plays the fade tail until the load ends.
-    withLockReleased (callbackLock, [&]
+    callbackLock.exit();
+
+    [&]
     {
-        if (element->getIntAttribute ("v", stateFormatVersion) > stateFormatVersion)
+        // Only a whole number above ours is newer; damaged text reads as ours.
+        if (intAttributeWithin (*element, "v", stateFormatVersion + 1, std::numeric_limits<int>::max(), stateFormatVersion)
+              > stateFormatVersion)
         {
             popupController->addPopupMessage (QBPopupType::newerVersion, {});
             return;
@@ -167,15 +266,21 @@ void QBManager::loadState (const juce::XmlElement* element, bool asPreset)
 
         if (! asPreset)
         {
-            midiManager.setMpePitchBendDepth (element->getIntAttribute ("mpePitchBendDepth", midiManager.getMpePitchBendDepth()));
-            midiManager.setGlobalPitchBendDepth (element->getIntAttribute ("globalPitchBendDepth", midiManager.getGlobalPitchBendDepth()));
+            midiManager.setMpePitchBendDepth (intAttributeWithin (*element, "mpePitchBendDepth", 0, largestPitchBendDepth,
+                                                                  midiManager.getMpePitchBendDepth()));
+            midiManager.setGlobalPitchBendDepth (intAttributeWithin (*element, "globalPitchBendDepth", 0, largestPitchBendDepth,
+                                                                     midiManager.getGlobalPitchBendDepth()));
             midiManager.loadFromXml (element->getChildByName ("MidiManager"));
         }
 
         if (auto* midi = element->getChildByName ("Midi"))
             midiManager.getMappingsManager().loadFromXml (midi, asPreset);
-    });
+    }();
 
+    // The tail belongs to this load: a later host-state load, which renders none, must not
+    // resume what is left of it.
+    callbackLock.enter();
+    processor.getFadeTail().active = false;
     stateLock.exit();
     callbackLock.exit();
 }
@@ -183,9 +288,9 @@ void QBManager::loadState (const juce::XmlElement* element, bool asPreset)
 void QBManager::loadEditorState (const juce::XmlElement& element)
 {
     libraryManager->setLoadedPreset (element.getStringAttribute ("preset"));
-    editorWidth = element.getIntAttribute ("e-width", defaultEditorWidth);
-    editorHeight = element.getIntAttribute ("e-height", defaultEditorHeight);
-    setCurrentEditorPanel (element.getIntAttribute ("e-panel", 0));
+    editorWidth = intAttributeWithin (element, "e-width", 1, largestEditorSide, defaultEditorWidth);
+    editorHeight = intAttributeWithin (element, "e-height", 1, largestEditorSide, defaultEditorHeight);
+    setCurrentEditorPanel (intAttributeWithin (element, "e-panel", 0, numEditorPanels - 1, 0));
 
     const auto mapLines = element.getBoolAttribute ("e-mapLines", showMappedRange);
 
@@ -280,4 +385,56 @@ std::vector<std::pair<int, int>> QBManager::getKeysWithSound() const
 {
     const juce::ScopedLock sl (lock);
     return keysWithSound;
+}
+
+//==============================================================================
+void QBManager::saveLayerToXml (int layerIndex)
+{
+    if (! juce::isPositiveAndBelow (layerIndex, numLayers))
+        return;
+
+    layerClipboard = std::make_unique<juce::XmlElement> ("Layer");
+    clipboardModulations.clear();
+
+    layers[(size_t) layerIndex]->saveToXml (*layerClipboard);
+    layerClipboard->setAttribute ("group-name", libraryManager->getGroupManager().getGroupName (layerIndex));
+
+    for (int e = 0; e < numModulationEngines; ++e)
+        for (auto& assignment : modulationEngines[(size_t) e]->getAssignments())
+            if (QBModulationEngine::getTargetLayerNumber (assignment.target) == layerIndex + 1)
+                clipboardModulations.push_back ({ std::move (assignment), e });
+}
+
+void QBManager::loadLayerFromXml (int layerIndex)
+{
+    if (layerClipboard == nullptr || ! juce::isPositiveAndBelow (layerIndex, numLayers))
+        return;
+
+    const juce::ScopedLock sl (processor.getCallbackLock());
+
+    layers[(size_t) layerIndex]->loadFromXml (layerClipboard.get(), layerClipboard->getStringAttribute ("group-name"));
+
+    for (int e = 0; e < numModulationEngines; ++e)
+    {
+        auto& engine = *modulationEngines[(size_t) e];
+        engine.removeModulationsInLayerIndex (layerIndex);
+
+        for (const auto& copied : clipboardModulations)
+        {
+            if (copied.engineIndex != e)
+                continue;
+
+            // The trailing layer number is replaced by the target layer's.
+            const auto& target = copied.assignment.target;
+            auto renamed = copied.assignment;
+            renamed.target = target.trimCharactersAtEnd ("0123456789") + juce::String (layerIndex + 1);
+
+            const auto existing = engine.getAssignments();
+            const auto taken = std::any_of (existing.begin(), existing.end(),
+                                            [&renamed] (const QBModulationEngine::Assignment& a) { return a.target == renamed.target; });
+
+            if (! taken)
+                engine.addModulationToParamsList (renamed);
+        }
+    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/QBActionManager.h"
+#include "core/QBIdentifiers.h"
 #include "core/qbr/ListenerList.h"
 #include "core/qbr/ThreadPool.h"
 #include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/streaming/QBPreloadCache.h"
 #include "engine/sampler/streaming/QBReadCache.h"
 #include "engine/sampler/streaming/QBSoundFilePool.h"
@@ -38,7 +40,10 @@ class QBExposedParameter;
     engines go before the caches whose threads they use, and the caches stop their threads
     before the library manager goes.
 
-    Threads: built and destroyed on the message thread. `lock` guards `keysWithSound`.
+    Threads: built and destroyed on the message thread. `lock` guards `keysWithSound`. State
+    loads run on their caller's thread under the processor's callback lock and state lock (see
+    `loadState`); saves take no processor lock. The layer clipboard belongs to the message
+    thread. In the plug-ins the constructor registers the 1130 host parameters.
 */
 class QBManager
 {
@@ -66,6 +71,18 @@ public:
     void saveState (juce::XmlElement& element, bool asPreset);
     void loadState (const juce::XmlElement* element, bool asPreset);
     void initState();
+
+    /** Layer copy: the layer's element and group name into the clipboard, with the modulation
+        assignments that target the layer. */
+    void saveLayerToXml (int layerIndex);
+
+    /** Layer paste, under the processor's callback lock: the layer loads the clipboard and the
+        copied assignments are moved onto it. Does nothing while the clipboard is empty. */
+    void loadLayerFromXml (int layerIndex);
+    bool hasLayerClipboard() const noexcept             { return layerClipboard != nullptr; }
+
+    /** The plain defaults of the 52 effect-slot parameters, in host-parameter order. */
+    static const std::array<float, QBIds::numCompositeIds>& getEffectParameterDefaults();
 
     void updateKeysWithSoundAttached();
 
@@ -118,6 +135,7 @@ public:
 private:
     void buildLayers();
     void buildPreviewEngine();
+    void registerHostParameters();
     void loadEditorState (const juce::XmlElement& element);
 
     // Construction order.
@@ -133,6 +151,15 @@ private:
     QBActionManager actionManager;
     std::unique_ptr<QBLibraryManager> libraryManager;   // declared here, built last
     std::unique_ptr<juce::XmlElement> layerClipboard;
+
+    /** A copied assignment and the index of the modulation engine it came from. */
+    struct ClipboardModulation
+    {
+        QBModulationEngine::Assignment assignment;
+        int engineIndex = 0;
+    };
+
+    std::vector<ClipboardModulation> clipboardModulations;
     QBPreloadCache preloadCache;
     QBReadCache readCache;
     QBSoundFilePool soundFilePool;
@@ -151,6 +178,11 @@ private:
     std::atomic<int> soundEditorLayer { 0 };
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
+
+    // Taken first by every state or preset load, so two loads on different threads never hold
+    // the callback lock and the state lock crosswise (a load retakes the callback lock while it
+    // holds the state lock).
+    juce::CriticalSection loadLock;
     bool showMappedRange = true;
 
     // Posted parameter writes check it before they touch a parameter of a destroyed instance.

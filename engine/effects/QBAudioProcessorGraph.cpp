@@ -1,5 +1,19 @@
 #include "engine/effects/QBAudioProcessorGraph.h"
 
+#include "core/QBExposedParameter.h"
+#include "core/QBIdentifiers.h"
+#include "core/QBParameterText.h"
+
+namespace
+{
+    /** The range of a composite id. Every parameter runs 0 to 1 until the effects bring their
+        own ranges; the registration, names and order do not depend on it. */
+    juce::NormalisableRange<float> rangeFor (const juce::String&)
+    {
+        return { 0.0f, 1.0f };
+    }
+}
+
 QBAudioProcessorGraph::QBAudioProcessorGraph (QBManager* owner, juce::int8 index)
     : manager (owner),
       layerIndex (index)
@@ -69,4 +83,52 @@ void QBAudioProcessorGraph::loadFromXml (const juce::XmlElement& element)
 {
     const juce::ScopedLock sl (lock);
     slotSelected = juce::jlimit (0, numSlots - 1, element.getIntAttribute ("slotSelected", slotSelected));
+}
+
+//==============================================================================
+QBExposedParameter* QBAudioProcessorGraph::createParameterGetter (const juce::String& compositeId, int slot, float plainDefault)
+{
+    const auto range = rangeFor (compositeId);
+    const auto defaultValue = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, plainDefault)));
+    const auto blank = compositeId.indexOfChar (' ');
+    const auto parameterId = blank < 0 ? juce::String() : compositeId.substring (blank + 1);
+    const auto name = isMasterChain() ? QBIds::masterEffectParameterName (compositeId, slot + 1)
+                                      : QBIds::layerEffectParameterName (compositeId, layerIndex + 1, slot + 1);
+
+    // Created once per slot and id at registration; the map never moves its values.
+    auto& value = parameterValues[(size_t) slot].try_emplace (parameterId, defaultValue).first->second;
+
+    QBExposedParameter::Description description;
+    description.name = name;
+    description.numSteps = 101;
+    description.defaultValue = defaultValue;
+    description.setValue = [&value] (float v) { value.store (juce::jlimit (0.0f, 1.0f, v)); };
+    description.getValue = [&value] { return value.load(); };
+    description.getText = [range] (float v, int) { return juce::String (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)), 2); };
+    description.getValueForText = [range, &value] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        return number.has_value() ? range.convertTo0to1 (juce::jlimit (range.start, range.end, (float) *number)) : value.load();
+    };
+
+    auto* parameter = new QBExposedParameter (std::move (description));
+    parameters[name] = parameter;
+    return parameter;
+}
+
+QBExposedParameter* QBAudioProcessorGraph::getParameter (const juce::String& name) const
+{
+    const auto found = parameters.find (name);
+    return found != parameters.end() ? found->second : nullptr;
+}
+
+float QBAudioProcessorGraph::getSlotParameterValue (int slot, const juce::String& compositeId) const
+{
+    if (! juce::isPositiveAndBelow (slot, numSlots))
+        return 0.0f;
+
+    const auto blank = compositeId.indexOfChar (' ');
+    const auto& values = parameterValues[(size_t) slot];
+    const auto found = values.find (blank < 0 ? juce::String() : compositeId.substring (blank + 1));
+    return found != values.end() ? found->second.load() : 0.0f;
 }

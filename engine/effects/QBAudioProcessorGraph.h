@@ -5,15 +5,20 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
+#include <map>
 
 class QBManager;
+class QBExposedParameter;
 
 /**
     The four effect slots of a layer (layer index 0 to 3) or of the master (index -1), processed
     in series, slot 1 to slot 4. A chain whose slots are all empty passes the audio unchanged.
 
     Threads: `processBlock` and `applyModulations` run on the audio thread; the slot settings
-    change on the message thread under `lock`.
+    change on the message thread under `lock`. The host parameters' values (one per slot and
+    composite id, created once while the manager registers them) are atomics that any thread
+    reads and writes; until the effects bring their own ranges they run 0 to 1.
 */
 class QBAudioProcessorGraph
 {
@@ -45,6 +50,17 @@ public:
     void saveToXml (juce::XmlElement& element) const;
     void loadFromXml (const juce::XmlElement& element);
 
+    /** A new host parameter for one composite id of one slot (ownership passes to the caller,
+        which registers it). Named "<id> Master (<slot>)" or "<id> <layer> (<slot>)"; its default
+        is `plainDefault` mapped through the parameter's range and held within 0 to 1. */
+    QBExposedParameter* createParameterGetter (const juce::String& compositeId, int slot, float plainDefault);
+
+    /** The parameter registered under a name, or null. */
+    QBExposedParameter* getParameter (const juce::String& name) const;
+
+    /** The normalised value of a slot's parameter (its default until something sets it). */
+    float getSlotParameterValue (int slot, const juce::String& compositeId) const;
+
     int getSlotType (int slot) const                { return slotTypes[(size_t) slot]; }
     int getSelectedSlot() const noexcept            { return slotSelected; }
     bool isMasterChain() const noexcept             { return layerIndex < 0; }
@@ -65,6 +81,10 @@ private:
     juce::CriticalSection lock;
 
     qbr::ListenerList<Listener> listeners;
+
+    // Per slot, the value of each parameter id (the part of the composite id after its blank).
+    std::array<std::map<juce::String, std::atomic<float>>, numSlots> parameterValues;
+    std::map<juce::String, QBExposedParameter*> parameters;
 
     JUCE_DECLARE_NON_COPYABLE (QBAudioProcessorGraph)
 };

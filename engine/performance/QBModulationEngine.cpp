@@ -1,7 +1,19 @@
 #include "engine/performance/QBModulationEngine.h"
 
+#include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
+#include "core/QBParameterText.h"
 #include "core/QBPlayhead.h"
+#include "core/QBProgramKind.h"
+
+namespace
+{
+    const juce::StringArray noteLengthNames { "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16" };
+    const juce::StringArray motionNames { "Loop", "Ping-Pong", "Reverse" };
+    const juce::StringArray shapeNames { "1", "2", "3", "4", "5", "6" };   // the shapes' names come with the modulation engines
+
+    juce::String onOffText (float v)    { return v > 0.5f ? "On" : "Off"; }
+}
 
 QBModulationEngine::QBModulationEngine (QBManager& owner, int engineIndex)
     : manager (owner),
@@ -18,7 +30,7 @@ void QBModulationEngine::process (const juce::AudioBuffer<float>& buffer)
 
 void QBModulationEngine::updatePhaseIncrement()
 {
-    phaseIncrement = frequency / manager.getPlayhead().sampleRate;
+    phaseIncrement = frequency.load() / manager.getPlayhead().sampleRate;
 }
 
 void QBModulationEngine::reset()
@@ -27,6 +39,12 @@ void QBModulationEngine::reset()
         const juce::ScopedLock sl (lock);
         frequency = defaultFrequency;
         retriggerActive = false;
+        syncActive = false;
+        noteLength = defaultNoteLength;
+        motion = 0;
+        shape = 0;
+        infinityActive = false;
+        infinityCounter = defaultInfinityCounter;
         phase = 0.0;
         assignments.clear();
         updatePhaseIncrement();
@@ -108,10 +126,9 @@ bool QBModulationEngine::hasAssignments() const
     return ! assignments.empty();
 }
 
-void QBModulationEngine::setRetriggerActive (bool shouldRetrigger)
+void QBModulationEngine::setRetriggerActive (bool shouldRetrigger, bool fromHost)
 {
-    const juce::ScopedLock sl (lock);
-    retriggerActive = shouldRetrigger;
+    storeSetting (retriggerActive, shouldRetrigger, fromHost, retriggerParameter, shouldRetrigger ? 1.0f : 0.0f);
 }
 
 void QBModulationEngine::retrigger()
@@ -133,4 +150,216 @@ void QBModulationEngine::loadFromXml (const juce::XmlElement* element)
         return;
 
     listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
+//==============================================================================
+std::vector<QBModulationEngine::Assignment> QBModulationEngine::getAssignments() const
+{
+    const juce::ScopedLock sl (lock);
+    return assignments;
+}
+
+int QBModulationEngine::getTargetLayerNumber (const juce::String& targetName)
+{
+    // The name's trailing digits; an effect target ends in its slot's parenthesis and names none.
+    return targetName.getTrailingIntValue();
+}
+
+void QBModulationEngine::removeModulationsInLayerIndex (int layerIndex)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (assignments.empty())
+            return;
+
+        std::erase_if (assignments, [layerIndex] (const Assignment& a) { return getTargetLayerNumber (a.target) == layerIndex + 1; });
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
+//==============================================================================
+template <typename Value>
+void QBModulationEngine::storeSetting (std::atomic<Value>& setting, Value value, bool fromHost,
+                                       QBExposedParameter* parameter, float normalisedValue)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (setting.load() == value)
+            return;
+
+        setting.store (value);
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+
+    if (! fromHost && parameter != nullptr && ! QBProgramKind::isStandaloneProgram())
+        manager.setExposedParameterValue (parameter, normalisedValue);
+}
+
+void QBModulationEngine::setSyncActive (bool shouldSync, bool fromHost)
+{
+    storeSetting (syncActive, shouldSync, fromHost, syncParameter, shouldSync ? 1.0f : 0.0f);
+}
+
+void QBModulationEngine::setFrequency (double newFrequency, bool fromHost)
+{
+    newFrequency = juce::jlimit (minimumFrequency, maximumFrequency, newFrequency);
+    storeSetting (frequency, newFrequency, fromHost, frequencyParameter,
+                  (float) ((newFrequency - minimumFrequency) / (maximumFrequency - minimumFrequency)));
+    const juce::ScopedLock sl (lock);
+    updatePhaseIncrement();
+}
+
+void QBModulationEngine::setLoopLengthRate (int choice, bool fromHost)
+{
+    choice = juce::jlimit (0, numNoteLengths - 1, choice);
+    storeSetting (noteLength, choice, fromHost, noteLengthParameter, QBParameterText::choiceCentre (choice, 1.0f / numNoteLengths));
+}
+
+void QBModulationEngine::setMotion (int choice, bool fromHost)
+{
+    choice = juce::jlimit (0, numMotions - 1, choice);
+    storeSetting (motion, choice, fromHost, motionParameter, QBParameterText::choiceCentre (choice, 1.0f / numMotions));
+}
+
+void QBModulationEngine::setSelectedShapeType (int choice, bool fromHost)
+{
+    choice = juce::jlimit (0, numShapes - 1, choice);
+    storeSetting (shape, choice, fromHost, shapeParameter, QBParameterText::choiceCentre (choice, 1.0f / numShapes));
+}
+
+void QBModulationEngine::setInfinityActive (bool shouldBeActive, bool fromHost)
+{
+    storeSetting (infinityActive, shouldBeActive, fromHost, infinityActiveParameter, shouldBeActive ? 1.0f : 0.0f);
+}
+
+void QBModulationEngine::setInfinityCounter (int counter, bool fromHost)
+{
+    counter = juce::jlimit (0, maximumInfinityCounter, counter);
+    storeSetting (infinityCounter, counter, fromHost, infinityCounterParameter, (float) counter / (float) maximumInfinityCounter);
+}
+
+//==============================================================================
+namespace
+{
+    QBExposedParameter* makeSwitch (const juce::String& name, std::function<void (bool)> set, std::function<bool()> get)
+    {
+        QBExposedParameter::Description description;
+        description.name = name;
+        description.numSteps = 2;
+        description.defaultValue = 0.0f;
+        description.setValue = [set] (float v) { set (v > 0.5f); };
+        description.getValue = [get] { return get() ? 1.0f : 0.0f; };
+        description.getText = [] (float v, int) { return onOffText (v); };
+        description.getValueForText = [get] (const juce::String& text)
+        {
+            return QBParameterText::readSwitch (text).value_or (get()) ? 1.0f : 0.0f;
+        };
+        return new QBExposedParameter (std::move (description));
+    }
+}
+
+QBExposedParameter* QBModulationEngine::makeChoiceParameter (const juce::String& name, const juce::StringArray& choices, int defaultChoice,
+                                                             std::function<void (int)> set, std::function<int()> get)
+{
+    const auto k = choices.size();
+    const auto step = 1.0f / (float) k;
+
+    QBExposedParameter::Description description;
+    description.name = name;
+    description.numSteps = k;
+    description.defaultValue = QBParameterText::choiceCentre (defaultChoice, step);
+    description.setValue = [set, step, k] (float v) { set (QBParameterText::choiceIndex (v, step, k)); };
+    description.getValue = [get, step] { return QBParameterText::choiceCentre (get(), step); };
+    description.getText = [choices, step, k] (float v, int) { return choices[QBParameterText::choiceIndex (v, step, k)]; };
+    description.getValueForText = [choices, get, step] (const juce::String& text)
+    {
+        return QBParameterText::choiceCentre (QBParameterText::readChoice (text, choices).value_or (get()), step);
+    };
+    return new QBExposedParameter (std::move (description));
+}
+
+QBExposedParameter* QBModulationEngine::getSyncActiveParameter()
+{
+    syncParameter = makeSwitch ("SYNC MODULATION " + juce::String (index + 1),
+                                [this] (bool on) { setSyncActive (on, true); }, [this] { return isSyncActive(); });
+    return syncParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getRetriggerActiveParameter()
+{
+    retriggerParameter = makeSwitch ("RETRIGGER MODULATION " + juce::String (index + 1),
+                                     [this] (bool on) { setRetriggerActive (on, true); }, [this] { return isRetriggerActive(); });
+    return retriggerParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getFrequencyParameter()
+{
+    constexpr auto span = maximumFrequency - minimumFrequency;
+
+    QBExposedParameter::Description description;
+    description.name = "RATE MODULATION " + juce::String (index + 1);
+    description.numSteps = 101;
+    description.defaultValue = 1.0f;
+    description.setValue = [this] (float v) { setFrequency (minimumFrequency + span * juce::jlimit (0.0, 1.0, (double) v), true); };
+    description.getValue = [this] { return (float) ((getFrequency() - minimumFrequency) / span); };
+    description.getText = [] (float v, int) { return juce::String (minimumFrequency + span * v, 2); };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        const auto rate = number.has_value() ? juce::jlimit (minimumFrequency, maximumFrequency, *number) : getFrequency();
+        return (float) ((rate - minimumFrequency) / span);
+    };
+    frequencyParameter = new QBExposedParameter (std::move (description));
+    return frequencyParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getNoteLengthRateSelectedParameter()
+{
+    noteLengthParameter = makeChoiceParameter ("NOTE LENGTH MODULATION " + juce::String (index + 1), noteLengthNames, defaultNoteLength,
+                                               [this] (int i) { setLoopLengthRate (i, true); }, [this] { return getLoopLengthRate(); });
+    return noteLengthParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getMotionParameter()
+{
+    motionParameter = makeChoiceParameter ("MOTION MODULATION " + juce::String (index + 1), motionNames, 0,
+                                           [this] (int i) { setMotion (i, true); }, [this] { return getMotion(); });
+    return motionParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getShapeTypeParameter()
+{
+    shapeParameter = makeChoiceParameter ("SHAPE MODULATION " + juce::String (index + 1), shapeNames, 0,
+                                          [this] (int i) { setSelectedShapeType (i, true); }, [this] { return getSelectedShapeType(); });
+    return shapeParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getInfinityActiveParameter()
+{
+    infinityActiveParameter = makeSwitch ("INFINITY ACTIVE " + juce::String (index + 1),
+                                          [this] (bool on) { setInfinityActive (on, true); }, [this] { return isInfinityActive(); });
+    return infinityActiveParameter;
+}
+
+QBExposedParameter* QBModulationEngine::getInfinityCounterParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "INFINITY COUNTER " + juce::String (index + 1);
+    description.numSteps = maximumInfinityCounter + 1;
+    description.defaultValue = (float) defaultInfinityCounter / (float) maximumInfinityCounter;
+    description.setValue = [this] (float v) { setInfinityCounter (juce::roundToInt (juce::jlimit (0.0f, 1.0f, v) * maximumInfinityCounter), true); };
+    description.getValue = [this] { return (float) getInfinityCounter() / (float) maximumInfinityCounter; };
+    description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * maximumInfinityCounter)); };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        const auto counter = number.has_value() ? juce::jlimit (0.0, (double) maximumInfinityCounter, *number) : (double) getInfinityCounter();
+        return (float) (counter / maximumInfinityCounter);
+    };
+    infinityCounterParameter = new QBExposedParameter (std::move (description));
+    return infinityCounterParameter;
 }

@@ -2,6 +2,7 @@
 
 #include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
+#include "core/QBParameterText.h"
 #include "core/QBPlayhead.h"
 #include "core/QBProgramKind.h"
 #include "core/QBStoredBlock.h"
@@ -56,6 +57,12 @@ namespace
         return value > 0.5f ? "On" : "Off";
     }
 
+    /** A stored level held within its range; NaN reads as 0 like a missing field. */
+    float heldWithin (float value, float low, float high) noexcept
+    {
+        return std::isnan (value) ? juce::jlimit (low, high, 0.0f) : juce::jlimit (low, high, value);
+    }
+
     QBExposedParameter* makeSwitchParameter (const juce::String& name, std::function<void (float)> set, std::function<float()> get)
     {
         QBExposedParameter::Description description;
@@ -65,7 +72,11 @@ namespace
         description.setValue = std::move (set);
         description.getValue = std::move (get);
         description.getText = [] (float v, int) { return onOffText (v); };
-        description.getValueForText = [] (const juce::String&) { return 0.0f; };
+        description.getValueForText = [get = description.getValue] (const juce::String& text)
+        {
+            const auto on = QBParameterText::readSwitch (text);
+            return on.has_value() ? (*on ? 1.0f : 0.0f) : get();
+        };
         return new QBExposedParameter (std::move (description));
     }
 }
@@ -410,9 +421,12 @@ bool QBLayer::applyStateBlockText (const juce::String& text)
     if (! QBStoredBlock::decode (text, block))
         return false;
 
-    // A field that a short block lacks reads as 0.
+    // A field that a short block does not wholly hold reads as 0: three flag bytes, then the
+    // 4-byte pan and volume.
+    const auto available = juce::jmin (block.getSize(), (size_t) stateBlockSize);
+    const auto wholeFields = available < 3 ? available : 3 + (available - 3) / 4 * 4;
     juce::uint8 bytes[stateBlockSize] {};
-    std::memcpy (bytes, block.getData(), juce::jmin (block.getSize(), sizeof (bytes)));
+    std::memcpy (bytes, block.getData(), wholeFields);
 
     const auto readFloat = [&bytes] (int offset)
     {
@@ -424,21 +438,21 @@ bool QBLayer::applyStateBlockText (const juce::String& text)
     setActive (bytes[0] != 0, false);
     setLink (bytes[1] != 0, false);
     setSolo (bytes[2] != 0, false);
-    setPan (readFloat (3), true, false);
-    setVolume (readFloat (7), true, false);
+    setPan (heldWithin (readFloat (3), -1.0f, 1.0f), true, false);
+    setVolume (heldWithin (readFloat (7), 0.0f, 1.0f), true, false);
     return true;
 }
 
 void QBLayer::saveToXml (juce::XmlElement& element) const
 {
     element.setAttribute ("state", getStateBlockText());
-    // The sampler engine's attributes and children come with its settings and state.
+    samplerEngine->saveToXml (element);
     chordEngine->toXml (*element.createNewChildElement ("Chords"));
     arpEngine->toXml (*element.createNewChildElement ("Arp"), false);
     effectChain->saveToXml (*element.createNewChildElement ("Effects"));
 }
 
-void QBLayer::loadFromXml (const juce::XmlElement* element, const juce::String&)
+void QBLayer::loadFromXml (const juce::XmlElement* element, const juce::String& groupName)
 {
     if (element == nullptr)
         return;
@@ -446,6 +460,13 @@ void QBLayer::loadFromXml (const juce::XmlElement* element, const juce::String&)
     const juce::ScopedLock sl (lock);
 
     applyStateBlockText (element->getStringAttribute ("state"));
+
+    {
+        // The engine's setters copy to the linked layers, which take their own layer locks.
+        const juce::ScopedUnlock unlocked (lock);
+        samplerEngine->loadFromXml (*element, groupName);
+    }
+
     chordEngine->loadFromXml (element->getChildByName ("Chords"));
     arpEngine->loadFromXml (element->getChildByName ("Arp"), false);
 
@@ -476,7 +497,11 @@ QBExposedParameter* QBLayer::getVolumeParameter()
     description.setValue = [this] (float v) { setVolume (v, false, true); };
     description.getValue = [this] { return getVolume(); };
     description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * 100.0f)); };
-    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) (*number / 100.0)) : getVolume();
+    };
     volumeParameter = new QBExposedParameter (std::move (description));
     return volumeParameter;
 }
@@ -490,7 +515,10 @@ QBExposedParameter* QBLayer::getPanParameter()
     description.setValue = [this] (float v) { setPan (-1.0f + 2.0f * v, true, true); };
     description.getValue = [this] { return (getPan() + 1.0f) / 2.0f; };
     description.getText = [] (float v, int) { return panToText (-1.0f + 2.0f * v); };
-    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        return (QBParameterText::readPan (text).value_or (getPan()) + 1.0f) / 2.0f;
+    };
     panParameter = new QBExposedParameter (std::move (description));
     return panParameter;
 }

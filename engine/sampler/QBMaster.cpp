@@ -1,11 +1,14 @@
 #include "engine/sampler/QBMaster.h"
 
 #include "core/QBExposedParameter.h"
+#include "core/QBParameterText.h"
 #include "core/QBManager.h"
 #include "core/QBProgramKind.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBLayer.h"
+
+#include <cmath>
 
 namespace
 {
@@ -111,8 +114,11 @@ void QBMaster::loadFromXml (const juce::XmlElement* element)
     if (element == nullptr)
         return;
 
-    setVolume ((float) element->getDoubleAttribute ("volume", defaultVolume), false);
-    setPan ((float) element->getDoubleAttribute ("pan", 0.0), false);
+    // Stored numbers come from files anyone can edit: held within range, NaN as the default.
+    const auto storedVolume = element->getDoubleAttribute ("volume", defaultVolume);
+    const auto storedPan = element->getDoubleAttribute ("pan", 0.0);
+    setVolume (std::isnan (storedVolume) ? defaultVolume : (float) juce::jlimit (0.0, 1.0, storedVolume), false);
+    setPan (std::isnan (storedPan) ? 0.0f : (float) juce::jlimit (-1.0, 1.0, storedPan), false);
 
     if (auto* effects = element->getChildByName ("Effects"))
         effectChain->loadFromXml (*effects);
@@ -128,7 +134,11 @@ QBExposedParameter* QBMaster::getVolumeMasterParameter()
     description.setValue = [this] (float v) { setVolume (v, true); };
     description.getValue = [this] { return getVolume(); };
     description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * 100.0f)); };
-    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) (*number / 100.0)) : getVolume();
+    };
     volumeParameter = new QBExposedParameter (std::move (description));
     return volumeParameter;
 }
@@ -142,7 +152,10 @@ QBExposedParameter* QBMaster::getPanMasterParameter()
     description.setValue = [this] (float v) { setPan (-1.0f + 2.0f * v, true); };
     description.getValue = [this] { return (getPan() + 1.0f) / 2.0f; };
     description.getText = [] (float v, int) { return QBLayer::panToText (-1.0f + 2.0f * v); };
-    description.getValueForText = [] (const juce::String&) { return 0.0f; };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        return (QBParameterText::readPan (text).value_or (getPan()) + 1.0f) / 2.0f;
+    };
     panParameter = new QBExposedParameter (std::move (description));
     return panParameter;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -104,8 +105,9 @@ public:
     void stopVoicesPlayingSoundsOutside (const juce::ReferenceCountedArray<QBSamplerSound>& keptSounds);
     void swapNoteScratch (NoteScratch& other) noexcept          { std::swap (scratch, other); }
 
-    // The sound editor uses these envelope settings (0 to 1).
-    float attack = 0.0f, decay = 0.2f, sustain = 1.0f, release = 0.0f;
+    // The envelope settings (0 to 1). Written under `lock` by the setters; the host's parameter
+    // reads come from any thread, hence atomics.
+    std::atomic<float> attack { 0.0f }, decay { 0.2f }, sustain { 1.0f }, release { 0.0f };
 
 protected:
     void noteAdded (juce::MPENote newNote) override;

@@ -1,16 +1,43 @@
 #include "engine/sampler/QBSamplerEngineMPE.h"
 
+#include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
+#include "core/QBParameterText.h"
+#include "core/QBProgramKind.h"
+#include "core/QBStoredBlock.h"
+#include "library/QBGroupManager.h"
+#include "library/QBLibraryManager.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+
 namespace
 {
     constexpr int previewNoteIdOffset = 128;
     constexpr int previewVelocity14Bit = 13106;   // 0.8 of full scale
+
+    constexpr float fallbackSampleRate = 44100.0f;
+    constexpr float monoGlideFactor = 0.002f;   // Mono glide: floor (glide x 0.002 x rate) steps of one block each
+
+    const juce::StringArray voiceModeNames { "Mono", "Legato", "Poly" };
+    const juce::StringArray octaveNames { "-24", "-12", "0", "12", "24" };
+
+    /** A stored value held within its range; NaN reads as 0 like a missing field. */
+    float heldWithin (float value, float low, float high) noexcept
+    {
+        return std::isnan (value) ? juce::jlimit (low, high, 0.0f) : juce::jlimit (low, high, value);
+    }
+
+    juce::String percentText (float v)
+    {
+        return juce::String (juce::roundToInt (v * 100.0f)) + "%";
+    }
 
     template <typename Container, typename Value>
     void appendIfRoom (Container& container, Value&& value)
@@ -90,12 +117,12 @@ void QBSamplerEngineMPE::noteAdded (juce::MPENote note)
             if (! alreadyHeld)
                 appendIfRoom (monoNotes, note);
 
-            auto& glide = layer->getGlide();
+            auto& glideNote = layer->getGlide();
 
             if (monoNotes.size() == 1)
-                glide.setCurrentAndTargetValue ((float) key);
+                glideNote.setCurrentAndTargetValue ((float) key);
             else
-                glide.setTargetValue ((float) key);
+                glideNote.setTargetValue ((float) key);
 
             fadeOutAllVoices();
             startNote (note);
@@ -233,15 +260,6 @@ void QBSamplerEngineMPE::startVoice (QBSamplerVoiceMPE* voice, QBSamplerSound* s
     QBSamplerEngineBase::startVoice (voice, sound, note);
 }
 
-void QBSamplerEngineMPE::setVoiceMode (QBVoiceMode newMode)
-{
-    const juce::ScopedLock heldNotes (noteLock);
-    const juce::ScopedLock sl (lock);
-
-    voiceMode.store (newMode);
-    legatoNotes.clear();   // keeps its storage
-}
-
 void QBSamplerEngineMPE::allNotesOffForLayer (juce::int8 layerIndexToRelease)
 {
     if (layerIndexToRelease != (juce::int8) layerIndex)
@@ -254,20 +272,17 @@ void QBSamplerEngineMPE::allNotesOffForLayer (juce::int8 layerIndexToRelease)
 
 void QBSamplerEngineMPE::resetToDefaults()
 {
-    {
-        const juce::ScopedLock heldNotes (noteLock);
-        const juce::ScopedLock sl (lock);
-
-        voiceMode.store (QBVoiceMode::Poly);
-        legatoNotes.clear();
-        attack = 0.0f;
-        decay = 0.2f;
-        sustain = 1.0f;
-        release = 0.0f;
-    }
-
-    updateEnvelope();
     QBSamplerEngineBase::resetToDefaults();
+
+    setVoiceMode (QBVoiceMode::Poly, true, false);
+    setGlide (0.0f, true, false);
+    setTranspose (0, true, false);
+    setFine (0.0f, true, false);
+    setOctave (defaultOctave, true, false);
+    setAttack (0.0f, true, false);
+    setDecay (defaultDecay, true, false);
+    setSustain (1.0f, true, false);
+    setRelease (0.0f, true, false);
 }
 
 void QBSamplerEngineMPE::waitForLock()
@@ -321,4 +336,404 @@ void QBSamplerEngineMPE::setPreviewSelectedSound (bool on)
     }
 
     listeners.call ([] (Listener& l) { l.previewSelectedSoundChanged(); });
+}
+
+//==============================================================================
+template <typename Value>
+void QBSamplerEngineMPE::followLinkAndReport (void (QBSamplerEngineMPE::*setter) (Value, bool, bool), Value value,
+                                              bool propagateToLinkedLayers, bool fromHost,
+                                              QBExposedParameter* parameter, float normalisedValue)
+{
+    if (propagateToLinkedLayers && layer->isLinked())
+        for (int i = 0; i < QBManager::numLayers; ++i)
+            if (auto& other = manager->getLayer (i); &other != layer && other.isLinked())
+                (other.getSamplerEngine().*setter) (value, false, false);
+
+    if (fromHost || parameter == nullptr || QBProgramKind::isStandaloneProgram())
+        return;
+
+    manager->setExposedParameterValue (parameter, normalisedValue);
+}
+
+void QBSamplerEngineMPE::setVoiceMode (QBVoiceMode newMode, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (newMode == getVoiceMode() || sounds->previewMode)
+        return;
+
+    {
+        const juce::ScopedLock heldNotes (noteLock);
+        const juce::ScopedLock sl (lock);
+        voiceMode.store (newMode);
+        legatoNotes.clear();   // keeps its storage
+    }
+
+    fadeOutAllVoices();
+
+    listeners.call ([this] (Listener& l) { l.voiceModeChanged (this, getVoiceMode()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setVoiceMode, newMode, propagateToLinkedLayers, fromHost, voiceModeParameter,
+                         QBParameterText::choiceCentre ((int) newMode, voiceModeStep));
+}
+
+void QBSamplerEngineMPE::setGlide (float newGlide, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (newGlide == getGlideAmount() || sounds->previewMode)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        glide.store (newGlide);
+    }
+
+    {
+        // The layer advances its glide note on the audio thread under the note lock. The length is
+        // computed only here, with the rate of this moment.
+        const auto rate = getSampleRate() > 0.0 ? (float) getSampleRate() : fallbackSampleRate;
+        const juce::ScopedLock heldNotes (noteLock);
+        layer->getGlide().reset ((int) std::floor (newGlide * monoGlideFactor * rate));
+    }
+
+    listeners.call ([this] (Listener& l) { l.glideChanged (this, getGlideAmount()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setGlide, newGlide, propagateToLinkedLayers, fromHost, glideParameter, newGlide);
+}
+
+void QBSamplerEngineMPE::setTranspose (int semitones, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (semitones == getTranspose())
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        transpose.store (semitones);
+    }
+
+    listeners.call ([this] (Listener& l) { l.transposeChanged (this, getTranspose()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setTranspose, semitones, propagateToLinkedLayers, fromHost, transposeParameter,
+                         (float) (semitones + 12) / 24.0f);
+}
+
+void QBSamplerEngineMPE::setFine (float cents, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (cents == getFine())
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        fine.store (cents);
+    }
+
+    listeners.call ([this] (Listener& l) { l.fineChanged (this, getFine()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setFine, cents, propagateToLinkedLayers, fromHost, fineParameter,
+                         (cents + 100.0f) / 200.0f);
+}
+
+void QBSamplerEngineMPE::setOctave (int octaveIndex, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (octaveIndex == getOctave())
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        octave.store (octaveIndex);
+    }
+
+    listeners.call ([this] (Listener& l) { l.octaveChanged (this, getOctave()); });
+    // The band's centre, not index / 5: the host maps it back by truncation, and 3 / 5 / 0.2
+    // truncates to 2 in single precision.
+    followLinkAndReport (&QBSamplerEngineMPE::setOctave, octaveIndex, propagateToLinkedLayers, fromHost, octaveParameter,
+                         QBParameterText::choiceCentre (octaveIndex, octaveStep));
+}
+
+bool QBSamplerEngineMPE::storeEnvelopeSetting (std::atomic<float>& setting, float value)
+{
+    if (value == setting.load())
+        return false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        setting.store (value);
+    }
+
+    updateEnvelope();
+    return true;
+}
+
+void QBSamplerEngineMPE::setAttack (float value, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (! storeEnvelopeSetting (attack, value))
+        return;
+
+    listeners.call ([this] (Listener& l) { l.attackChanged (this, attack.load()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setAttack, value, propagateToLinkedLayers, fromHost, attackParameter, value);
+}
+
+void QBSamplerEngineMPE::setDecay (float value, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (! storeEnvelopeSetting (decay, value))
+        return;
+
+    listeners.call ([this] (Listener& l) { l.decayChanged (this, decay.load()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setDecay, value, propagateToLinkedLayers, fromHost, decayParameter, value);
+}
+
+void QBSamplerEngineMPE::setSustain (float value, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (! storeEnvelopeSetting (sustain, value))
+        return;
+
+    listeners.call ([this] (Listener& l) { l.sustainChanged (this, sustain.load()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setSustain, value, propagateToLinkedLayers, fromHost, sustainParameter, value);
+}
+
+void QBSamplerEngineMPE::setRelease (float value, bool propagateToLinkedLayers, bool fromHost)
+{
+    if (! storeEnvelopeSetting (release, value))
+        return;
+
+    listeners.call ([this] (Listener& l) { l.releaseChanged (this, release.load()); });
+    followLinkAndReport (&QBSamplerEngineMPE::setRelease, value, propagateToLinkedLayers, fromHost, releaseParameter, value);
+}
+
+void QBSamplerEngineMPE::applySettingsToSounds()
+{
+    // Sounds carry no copy of the voice mode, glide, transpose, fine and octave yet: those fields
+    // arrive with the sound settings block. Then this writes them into every sound (each under
+    // its sound's lock, only when it differs), and each setter does the same for its own field.
+    updateEnvelope();
+}
+
+//==============================================================================
+void QBSamplerEngineMPE::setKeyboardRangeMin (int key)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        keyboardRangeMin.store (key);
+
+        if (keyboardRangeMax.load() < key)
+            keyboardRangeMax.store (key);
+    }
+
+    listeners.call ([this] (Listener& l) { l.keyboardRangeChanged (this); });
+}
+
+void QBSamplerEngineMPE::setKeyboardRangeMax (int key)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        keyboardRangeMax.store (key);
+
+        if (key < keyboardRangeMin.load())
+            keyboardRangeMin.store (key);
+    }
+
+    listeners.call ([this] (Listener& l) { l.keyboardRangeChanged (this); });
+}
+
+//==============================================================================
+juce::MemoryBlock QBSamplerEngineMPE::getSettingsBlock() const
+{
+    juce::uint8 bytes[settingsBlockSize] {};
+    bytes[0] = (juce::uint8) getVoiceMode();
+
+    const auto put = [&bytes] (int offset, juce::uint32 bits)
+    {
+        bits = juce::ByteOrder::swapIfBigEndian (bits);
+        std::memcpy (bytes + offset, &bits, 4);
+    };
+
+    put (1, std::bit_cast<juce::uint32> (getGlideAmount()));
+    put (5, (juce::uint32) getTranspose());
+    put (9, std::bit_cast<juce::uint32> (getFine()));
+    put (13, (juce::uint32) getOctave());
+    put (17, std::bit_cast<juce::uint32> (attack.load()));
+    put (21, std::bit_cast<juce::uint32> (decay.load()));
+    put (25, std::bit_cast<juce::uint32> (sustain.load()));
+    put (29, std::bit_cast<juce::uint32> (release.load()));
+
+    return { bytes, sizeof (bytes) };
+}
+
+void QBSamplerEngineMPE::applySettingsBlock (const juce::MemoryBlock& block)
+{
+    // A field that a short block does not fully contain reads as 0: only whole fields are copied
+    // (the voice mode's byte, then 4-byte fields from offset 1).
+    const auto available = juce::jmin (block.getSize(), (size_t) settingsBlockSize);
+    const auto wholeFields = available < 1 ? (size_t) 0 : 1 + (available - 1) / 4 * 4;
+    juce::uint8 bytes[settingsBlockSize] {};
+    std::memcpy (bytes, block.getData(), wholeFields);
+
+    const auto intAt = [&bytes] (int offset) { return (juce::int32) juce::ByteOrder::littleEndianInt (bytes + offset); };
+    const auto floatAt = [&bytes] (int offset) { return std::bit_cast<float> (juce::ByteOrder::littleEndianInt (bytes + offset)); };
+
+    setVoiceMode ((QBVoiceMode) juce::jmin ((int) bytes[0], (int) QBVoiceMode::Poly), true, false);
+    setGlide (heldWithin (floatAt (1), 0.0f, 1.0f), true, false);
+    setTranspose (juce::jlimit (-12, 12, intAt (5)), true, false);
+    setFine (heldWithin (floatAt (9), -100.0f, 100.0f), true, false);
+    setOctave (juce::jlimit (0, numOctaves - 1, intAt (13)), true, false);
+    setAttack (heldWithin (floatAt (17), 0.0f, 1.0f), true, false);
+    setDecay (heldWithin (floatAt (21), 0.0f, 1.0f), true, false);
+    setSustain (heldWithin (floatAt (25), 0.0f, 1.0f), true, false);
+    setRelease (heldWithin (floatAt (29), 0.0f, 1.0f), true, false);
+}
+
+void QBSamplerEngineMPE::saveToXml (juce::XmlElement& layerElement) const
+{
+    layerElement.setAttribute ("settings", QBStoredBlock::encode (getSettingsBlock()));
+
+    // The sound list's XML comes with the sound list; until then a layer's sounds are
+    // represented by its group name alone. This is where the child "Sounds" will be written when
+    // the list holds sounds and the layer's group is missing or touched.
+}
+
+void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, const juce::String& groupName)
+{
+    juce::MemoryBlock block;
+
+    if (QBStoredBlock::decode (layerElement.getStringAttribute ("settings"), block))
+        applySettingsBlock (block);
+
+    auto& groups = manager->getLibraryManager().getGroupManager();
+
+    if (layerElement.getChildByName ("Sounds") != nullptr)
+    {
+        // The sound list's reader comes with the sound list's XML; the group is recorded as the
+        // Part of the state that names it, marked touched.
+        groups.setGroupName (groupName, layerIndex, true);
+        return;
+    }
+
+    if (! groups.loadGroupWithName (groupName, layerIndex))
+        sounds->clearSounds();
+}
+
+//==============================================================================
+QBExposedParameter* QBSamplerEngineMPE::makePercentParameter (const juce::String& name, float defaultValue,
+                                                              void (QBSamplerEngineMPE::*setter) (float, bool, bool),
+                                                              const std::atomic<float>& setting)
+{
+    QBExposedParameter::Description description;
+    description.name = name + " " + juce::String (layerIndex + 1);
+    description.numSteps = 101;
+    description.defaultValue = defaultValue;
+    description.setValue = [this, setter] (float v) { (this->*setter) (v, true, true); };
+    description.getValue = [&setting] { return setting.load(); };
+    description.getText = [] (float v, int) { return percentText (v); };
+    description.getValueForText = [&setting] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) (*number / 100.0)) : setting.load();
+    };
+    return new QBExposedParameter (std::move (description));
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getVoiceModeParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "VOICE MODE " + juce::String (layerIndex + 1);
+    description.numSteps = 3;
+    description.defaultValue = QBParameterText::choiceCentre ((int) QBVoiceMode::Poly, voiceModeStep);
+    description.setValue = [this] (float v)
+    {
+        setVoiceMode ((QBVoiceMode) QBParameterText::choiceIndex (v, voiceModeStep, 3), true, true);
+    };
+    description.getValue = [this] { return QBParameterText::choiceCentre ((int) getVoiceMode(), voiceModeStep); };
+    description.getText = [] (float v, int) { return voiceModeNames[QBParameterText::choiceIndex (v, voiceModeStep, 3)]; };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto index = QBParameterText::readChoice (text, voiceModeNames);
+        return QBParameterText::choiceCentre (index.value_or ((int) getVoiceMode()), voiceModeStep);
+    };
+    voiceModeParameter = new QBExposedParameter (std::move (description));
+    return voiceModeParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getGlideParameter()
+{
+    glideParameter = makePercentParameter ("GLIDE LAYER", 0.0f, &QBSamplerEngineMPE::setGlide, glide);
+    return glideParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getTransposeParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "TRANSPOSE LAYER " + juce::String (layerIndex + 1);
+    description.numSteps = 25;
+    description.defaultValue = 0.5f;
+    description.setValue = [this] (float v) { setTranspose (juce::roundToInt (-12.0f + 24.0f * v), true, true); };
+    description.getValue = [this] { return (float) (getTranspose() + 12) / 24.0f; };
+    description.getText = [] (float v, int) { return juce::String (juce::roundToInt (-12.0f + 24.0f * v)); };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        const auto semitones = number.has_value() ? juce::jlimit (-12.0, 12.0, *number) : (double) getTranspose();
+        return (float) (semitones + 12.0) / 24.0f;
+    };
+    transposeParameter = new QBExposedParameter (std::move (description));
+    return transposeParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getFineParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "FINE LAYER " + juce::String (layerIndex + 1);
+    description.numSteps = 101;
+    description.defaultValue = 0.5f;
+    description.setValue = [this] (float v)
+    {
+        // The value this engine reported comes back when the editor moves the parameter; mapping
+        // it again could land a rounding step away and copy that to the linked layers.
+        if (v != (getFine() + 100.0f) / 200.0f)
+            setFine (-100.0f + 200.0f * v, true, true);
+    };
+    description.getValue = [this] { return (getFine() + 100.0f) / 200.0f; };
+    description.getText = [] (float v, int) { return juce::String (juce::roundToInt (-100.0f + 200.0f * v)); };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto number = QBParameterText::readNumber (text);
+        const auto cents = number.has_value() ? (float) juce::jlimit (-100.0, 100.0, *number) : getFine();
+        return (cents + 100.0f) / 200.0f;
+    };
+    fineParameter = new QBExposedParameter (std::move (description));
+    return fineParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getOctaveParameter()
+{
+    QBExposedParameter::Description description;
+    description.name = "OCTAVE LAYER" + juce::String (layerIndex + 1);
+    description.numSteps = numOctaves;
+    description.defaultValue = QBParameterText::choiceCentre (defaultOctave, octaveStep);
+    description.setValue = [this] (float v) { setOctave (QBParameterText::choiceIndex (v, octaveStep, numOctaves), true, true); };
+    description.getValue = [this] { return QBParameterText::choiceCentre (getOctave(), octaveStep); };
+    description.getText = [] (float v, int) { return octaveNames[QBParameterText::choiceIndex (v, octaveStep, numOctaves)]; };
+    description.getValueForText = [this] (const juce::String& text)
+    {
+        const auto index = QBParameterText::readChoice (text.trim().trimCharactersAtStart ("+"), octaveNames);
+        return QBParameterText::choiceCentre (index.value_or (getOctave()), octaveStep);
+    };
+    octaveParameter = new QBExposedParameter (std::move (description));
+    return octaveParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getAttackParameter()
+{
+    attackParameter = makePercentParameter ("ATTACK LAYER", 0.0f, &QBSamplerEngineMPE::setAttack, attack);
+    return attackParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getDecayParameter()
+{
+    decayParameter = makePercentParameter ("DECAY LAYER", defaultDecay, &QBSamplerEngineMPE::setDecay, decay);
+    return decayParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getSustainParameter()
+{
+    sustainParameter = makePercentParameter ("SUSTAIN LAYER", 1.0f, &QBSamplerEngineMPE::setSustain, sustain);
+    return sustainParameter;
+}
+
+QBExposedParameter* QBSamplerEngineMPE::getReleaseParameter()
+{
+    releaseParameter = makePercentParameter ("RELEASE LAYER", 0.0f, &QBSamplerEngineMPE::setRelease, release);
+    return releaseParameter;
 }

@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "support/HostParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,68 @@ TEST (HostedBrindlex, UnloadsWithNoThreadLeftRunning)
 
     EXPECT_FALSE (threadsAfter.contains ("Pool"));
     EXPECT_EQ (threadsAfter.size(), threadsBefore.size()) << threadsAfter.joinIntoString (", ").toStdString();
+}
+
+TEST (HostedBrindlex, ListsItsOwnParametersFirstInTheirFixedOrder)
+{
+    auto plugin = loadOrFail();
+    ASSERT_NE (plugin, nullptr);
+
+    // The VST3 wrapper appends 2080 controller parameters, the bypass and, for the 128
+    // programs, its program parameter after ours.
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), HostParameterNames::count + 2080 + 1 + 1);
+
+    int controllerParameters = 0;
+
+    for (int i = HostParameterNames::count; i < parameters.size(); ++i)
+        controllerParameters += parameters[i]->getName (1000).startsWith ("MIDI CC") ? 1 : 0;
+
+    EXPECT_EQ (controllerParameters, 2080);
+
+    for (const auto& [index, name] : HostParameterNames::landmarks)
+        EXPECT_EQ (parameters[index]->getName (1000), juce::String (name)) << "index " << index;
+
+    const auto expected = HostParameterNames::expected();
+
+    for (int i = 0; i < HostParameterNames::count; ++i)
+        ASSERT_EQ (parameters[i]->getName (1000), expected[i]) << "index " << i;
+
+    EXPECT_FLOAT_EQ (parameters[0]->getDefaultValue(), 0.75f);
+    EXPECT_EQ (parameters[12]->getCurrentValueAsText(), "C");
+    EXPECT_EQ (parameters[20]->getCurrentValueAsText(), "Poly");
+}
+
+TEST (HostedBrindlex, AStateSavedRestoredAndSavedAgainIsByteIdentical)
+{
+    auto first = loadOrFail();
+    auto second = loadOrFail();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // Move a few settings the way a host does, then let the plug-in settle.
+    const auto& parameters = first->getParameters();
+    parameters[0]->setValueNotifyingHost (0.3f);    // VOLUME LAYER 1
+    parameters[13]->setValueNotifyingHost (0.2f);   // PAN LAYER2
+    parameters[21]->setValueNotifyingHost (0.5f);   // VOICE MODE 2: Legato
+    parameters[43]->setValueNotifyingHost (0.6f);   // ATTACK LAYER 4
+    parameters[56]->setValueNotifyingHost (0.5f);   // VOLUME MASTER
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (restored, saved);
+    EXPECT_EQ (second->getParameters()[21]->getCurrentValueAsText(), "Legato");
+    EXPECT_NEAR (second->getParameters()[0]->getValue(), 0.3f, 1.0e-6f);
+
+    first->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    first->getStateInformation (again);
+    EXPECT_EQ (again, saved);
 }

@@ -1,6 +1,7 @@
 #include "engine/sampler/QBLayer.h"
 
 #include "core/QBExposedParameter.h"
+#include "core/QBStoredBlock.h"
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
@@ -131,6 +132,35 @@ TEST_F (LayerTest, AStateThatDoesNotDecodeChangesNothing)
     }
 }
 
+TEST_F (LayerTest, AShortStateBlockSetsTheFieldsItDoesNotWhollyHoldToZero)
+{
+    auto& source = layer (0);
+    source.setLink (true, false);
+    source.setPan (-0.5f, false, false);
+    source.setVolume (0.25f, false, false);
+    juce::MemoryBlock full;
+    ASSERT_TRUE (QBStoredBlock::decode (source.getStateBlockText(), full));
+    source.setLink (false, false);
+
+    struct Expected { size_t length; bool linked; float pan, volume; };
+
+    for (const auto& c : { Expected { 1, false, 0.0f, 0.0f }, Expected { 2, true, 0.0f, 0.0f }, Expected { 6, true, 0.0f, 0.0f },
+                           Expected { 7, true, -0.5f, 0.0f }, Expected { 10, true, -0.5f, 0.0f }, Expected { 11, true, -0.5f, 0.25f } })
+    {
+        SCOPED_TRACE (c.length);
+        auto& l = layer (3);
+        l.setLink (false, false);
+        l.setPan (0.9f, false, false);
+        l.setVolume (0.9f, false, false);
+
+        ASSERT_TRUE (l.applyStateBlockText (QBStoredBlock::encode (juce::MemoryBlock (full.getData(), c.length))));
+        EXPECT_EQ (l.isLinked(), c.linked);
+        EXPECT_EQ (l.getPan(), c.pan);
+        EXPECT_EQ (l.getVolume(), c.volume);
+        l.setLink (false, false);
+    }
+}
+
 TEST_F (LayerTest, AStateRoundTripsThroughTheLayerElement)
 {
     auto& source = layer (0);
@@ -256,7 +286,7 @@ TEST_F (LayerTest, ClearReturnsToTheDefaultSoundAndKeepsTheActiveFlag)
     auto& l = layer (2);
     auto& engine = l.getSamplerEngine();
 
-    engine.setVoiceMode (QBVoiceMode::Mono);
+    engine.setVoiceMode (QBVoiceMode::Mono, true, false);
     engine.getSounds().addSound (new QBSamplerSound (2, 60, 60));
     l.getEffectChain().rebuildSlots (1, 2, true);
     l.getChordEngine().enabled = true;

@@ -271,7 +271,7 @@ TEST (SamplerEngineRoundRobinStepTest, SampleLayersStepLikeKeysButNeverFromNoPos
 TEST_F (SamplerEngineTest, MonoFadesTheHeldNoteGlidesToTheNewOneAndReturnsOnRelease)
 {
     addSound (0, 128);
-    engine().setVoiceMode (QBVoiceMode::Mono);
+    engine().setVoiceMode (QBVoiceMode::Mono, true, false);
 
     play ({ noteOn (60) });
     ASSERT_EQ (startedKeys(), std::vector<int> { 60 });
@@ -305,7 +305,7 @@ TEST_F (SamplerEngineTest, MonoFadesTheHeldNoteGlidesToTheNewOneAndReturnsOnRele
 TEST_F (SamplerEngineTest, LegatoRetunesInsteadOfStartingAndTheLastKeyUpReleasesAll)
 {
     auto* sound = addSound (0, 128);
-    engine().setVoiceMode (QBVoiceMode::Legato);
+    engine().setVoiceMode (QBVoiceMode::Legato, true, false);
 
     play ({ noteOn (60) });
     ASSERT_EQ (startedKeys(), std::vector<int> { 60 });
@@ -450,7 +450,7 @@ TEST_F (SamplerEngineTest, ABlockWithHeldNotesAllocatesNothing)
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    engine().setVoiceMode (QBVoiceMode::Poly);
+    engine().setVoiceMode (QBVoiceMode::Poly, true, false);
     juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);

@@ -120,7 +120,7 @@ TEST (SamplerEngineStressTest, SoundsAndModesChangeWhileDenseMidiPlays)
                 break;
 
             case 4:
-                engine.setVoiceMode ((QBVoiceMode) random.nextInt (3));
+                engine.setVoiceMode ((QBVoiceMode) random.nextInt (3), true, false);
                 break;
 
             case 5:

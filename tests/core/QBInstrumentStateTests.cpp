@@ -1,0 +1,449 @@
+#include "core/QBManager.h"
+
+#include "core/QBProcessor.h"
+#include "core/QBProgramKind.h"
+#include "editor/framework/QBPopupController.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBModulationEngine.h"
+#include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBMaster.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
+#include "engine/sampler/QBSamplerSound.h"
+#include "engine/sampler/QBSamplerVoiceMPE.h"
+#include "engine/sampler/QBSoundsManager.h"
+#include "library/QBLibraryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr int blockSize = 512;
+
+std::unique_ptr<QBProcessor> createProcessor()
+{
+    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
+    return std::unique_ptr<QBProcessor> (dynamic_cast<QBProcessor*> (created.release()));
+}
+
+/** A preview voice that adds a constant level while its note is held: a known sound. */
+class ConstantVoice : public QBSamplerVoiceMPE
+{
+public:
+    ConstantVoice() : QBSamplerVoiceMPE (nullptr) {}
+
+    void noteStarted() override                 {}
+    void noteStopped (bool) override            { clearCurrentNote(); }
+
+    using QBSamplerVoiceMPE::renderNextBlock;
+
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override
+    {
+        for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
+            juce::FloatVectorOperations::add (output.getWritePointer (c, startSample), 0.5f, numSamples);
+    }
+};
+
+/** Runs a function whenever a layer's volume changes: the point inside a load where the test
+    plays host blocks. */
+struct VolumeHook : public QBLayer::Listener
+{
+    void layerVolumeChanged (QBLayer*, float) override     { if (action) action(); }
+    std::function<void()> action;
+};
+
+class InstrumentStateTest : public ::testing::Test
+{
+protected:
+    void prepare (double sampleRate)
+    {
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    QBManager& manager()                { return processor->getManager(); }
+    QBLayer& layer (int index)          { return manager().getLayer (index); }
+
+    juce::MemoryBlock saveBlob (QBProcessor& p) const
+    {
+        juce::MemoryBlock blob;
+        p.getStateInformation (blob);
+        return blob;
+    }
+
+    std::unique_ptr<juce::XmlElement> saveXml (bool asPreset)
+    {
+        auto element = std::make_unique<juce::XmlElement> (asPreset ? "Quillbright.Brindlex_Preset" : "Quillbright.Brindlex_State");
+        manager().saveState (*element, asPreset);
+        return element;
+    }
+
+    /** Moves many settings away from their defaults. */
+    void changeTheSound()
+    {
+        layer (0).setVolume (0.3f, true, false);
+        layer (1).setPan (-0.4f, true, false);
+        layer (2).setActive (false, false);
+        layer (3).getSamplerEngine().setAttack (0.25f, true, false);
+        layer (3).getSamplerEngine().setOctave (1, true, false);
+        layer (1).getSamplerEngine().setVoiceMode (QBVoiceMode::Legato, true, false);
+        manager().getMaster().setVolume (0.6f, false);
+        manager().getMaster().setPan (0.2f, false);
+        manager().setEditorSize (1200, 900);
+        manager().getMidiManager().setMpePitchBendDepth (24);
+    }
+
+    /** A sound on the preview engine, held: the instrument plays something measurable. */
+    void holdPreviewSound()
+    {
+        auto& engine = manager().getPreviewEngine();
+        engine.clearVoices();
+        engine.addVoice (new ConstantVoice());
+
+        QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+        sound->setKeyRange (0, 128);
+        engine.getSounds().addSound (sound);
+        manager().getPreviewInstrument().noteOn (2, 60, juce::MPEValue::from7BitInt (100));
+    }
+
+    float playOneBlockPeak()
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        return buffer.getMagnitude (0, 0, blockSize);
+    }
+
+    const QBProgramKind::ScopedOverride plugIn { false };
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::unique_ptr<QBProcessor> processor = createProcessor();
+};
+
+std::vector<juce::String> childTags (const juce::XmlElement& element)
+{
+    std::vector<juce::String> tags;
+
+    for (auto* child : element.getChildIterator())
+        tags.push_back (child->getTagName());
+
+    return tags;
+}
+
+std::vector<juce::String> attributeNames (const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back (element.getAttributeName (i));
+
+    return names;
+}
+
+//==============================================================================
+TEST_F (InstrumentStateTest, TheHostStateIsTheStateElementInTheFrameworksBlob)
+{
+    const auto blob = saveBlob (*processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getTagName(), "Quillbright.Brindlex_State");
+    EXPECT_EQ (attributeNames (*xml), (std::vector<juce::String> { "v", "pv", "preset", "e-width", "e-height", "e-panel", "e-mapLines",
+                                                                   "g0", "g1", "g2", "g3", "mpePitchBendDepth", "globalPitchBendDepth" }));
+    EXPECT_EQ (xml->getStringAttribute ("v"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("pv"), "1.2.1");
+    EXPECT_EQ (xml->getStringAttribute ("e-width"), "1024");
+    EXPECT_EQ (xml->getStringAttribute ("e-mapLines"), "1");
+    EXPECT_EQ (childTags (*xml), (std::vector<juce::String> { "Layers", "Engines", "ArpsManager", "Master", "MidiManager", "Midi", "XYPAD" }));
+
+    auto* layers = xml->getChildByName ("Layers");
+    ASSERT_EQ (layers->getNumChildElements(), 4);
+
+    for (auto* l : layers->getChildIterator())
+    {
+        EXPECT_EQ (l->getTagName(), "L");
+        EXPECT_TRUE (l->getStringAttribute ("settings").startsWith ("33."));
+        EXPECT_TRUE (l->getStringAttribute ("state").startsWith ("11."));
+    }
+
+    EXPECT_EQ (xml->getChildByName ("Engines")->getNumChildElements(), 4);
+}
+
+TEST_F (InstrumentStateTest, APresetLeavesOutTheHostsOwnParts)
+{
+    const auto xml = saveXml (true);
+    EXPECT_EQ (attributeNames (*xml), (std::vector<juce::String> { "v", "pv", "g0", "g1", "g2", "g3", "mpePitchBendDepth", "globalPitchBendDepth" }));
+    EXPECT_EQ (childTags (*xml), (std::vector<juce::String> { "Layers", "Engines", "ArpsManager", "Master", "Midi", "XYPAD" }));
+}
+
+TEST_F (InstrumentStateTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
+{
+    prepare (48000.0);
+    changeTheSound();
+    const auto first = saveBlob (*processor);
+
+    auto other = createProcessor();
+    other->setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (saveBlob (*other), first);
+
+    EXPECT_FLOAT_EQ (other->getManager().getLayer (0).getVolume(), 0.3f);
+    EXPECT_EQ (other->getManager().getLayer (3).getSamplerEngine().getOctave(), 1);
+    EXPECT_FLOAT_EQ (other->getManager().getMaster().getVolume(), 0.6f);
+
+    processor->setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (saveBlob (*processor), first);
+}
+
+TEST_F (InstrumentStateTest, ANewerFormatShowsTheMessageAndChangesNothing)
+{
+    for (const auto asPreset : { false, true })
+    {
+        SCOPED_TRACE (asPreset ? "preset" : "host state");
+        auto fresh = createProcessor();
+        auto& freshManager = fresh->getManager();
+
+        changeTheSound();
+        auto xml = saveXml (asPreset);
+        xml->setAttribute ("v", "2");
+
+        const auto before = saveBlob (*fresh);
+        freshManager.loadState (xml.get(), asPreset);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        ASSERT_EQ (freshManager.getPopupController().getMessages().size(), 1u);
+        EXPECT_EQ (freshManager.getPopupController().getMessages().front().type, QBPopupType::newerVersion);
+        EXPECT_EQ (saveBlob (*fresh), before);
+    }
+}
+
+TEST_F (InstrumentStateTest, APresetNeverChangesTheEditorTheMidiDevicesOrThePitchBendDepths)
+{
+    auto source = createProcessor();
+    auto& sourceManager = source->getManager();
+    sourceManager.setEditorSize (1500, 1000);
+    sourceManager.getMidiManager().setMpePitchBendDepth (12);
+    sourceManager.getMidiManager().setGlobalPitchBendDepth (7);
+    sourceManager.getMidiManager().setInputChannel (5);
+    sourceManager.getLayer (0).setVolume (0.2f, true, false);
+
+    // Everything a host state carries, offered as a preset.
+    juce::XmlElement preset ("Quillbright.Brindlex_Preset");
+    sourceManager.saveState (preset, false);
+    preset.setAttribute ("e-panel", 4);
+
+    const auto pitchBend = manager().getMidiManager().getMpePitchBendDepth();
+    const auto globalPitchBend = manager().getMidiManager().getGlobalPitchBendDepth();
+    const auto inputChannel = manager().getMidiManager().getInputChannel();
+
+    manager().loadState (&preset, true);
+
+    EXPECT_FLOAT_EQ (layer (0).getVolume(), 0.2f);
+    EXPECT_EQ (manager().getEditorWidth(), QBManager::defaultEditorWidth);
+    EXPECT_EQ (manager().getEditorHeight(), QBManager::defaultEditorHeight);
+    EXPECT_EQ (manager().getCurrentEditorPanel(), 0);
+    EXPECT_EQ (manager().getMidiManager().getMpePitchBendDepth(), pitchBend);
+    EXPECT_EQ (manager().getMidiManager().getGlobalPitchBendDepth(), globalPitchBend);
+    EXPECT_EQ (manager().getMidiManager().getInputChannel(), inputChannel);
+}
+
+TEST_F (InstrumentStateTest, MissingPartsLeaveTheirObjectsAsTheyWere)
+{
+    changeTheSound();
+    auto xml = saveXml (true);
+
+    // Two layers only, no master.
+    auto* layers = xml->getChildByName ("Layers");
+    layers->removeChildElement (layers->getChildElement (3), true);
+    layers->removeChildElement (layers->getChildElement (2), true);
+    xml->removeChildElement (xml->getChildByName ("Master"), true);
+
+    auto fresh = createProcessor();
+    auto& m = fresh->getManager();
+    m.getLayer (2).setPan (0.9f, true, false);
+    m.getMaster().setVolume (0.1f, false);
+
+    m.loadState (xml.get(), true);
+
+    EXPECT_FLOAT_EQ (m.getLayer (0).getVolume(), 0.3f);
+    EXPECT_FLOAT_EQ (m.getLayer (1).getPan(), -0.4f);
+    EXPECT_FLOAT_EQ (m.getLayer (2).getPan(), 0.9f);
+    EXPECT_TRUE (m.getLayer (2).isActive());
+    EXPECT_FLOAT_EQ (m.getLayer (3).getSamplerEngine().attack.load(), 0.0f);
+    EXPECT_FLOAT_EQ (m.getMaster().getVolume(), 0.1f);
+}
+
+//==============================================================================
+struct TailCase
+{
+    double sampleRate;
+    int length;   // 0: none
+};
+
+TEST_F (InstrumentStateTest, TheFadeTailLastsFiftyMillisecondsWhenThatIsAtLeast512Samples)
+{
+    for (const auto& [sampleRate, length] : { TailCase { 44100.0, 2205 }, TailCase { 48000.0, 2400 }, TailCase { 8000.0, 0 },
+                                              TailCase { 10230.0, 512 }, TailCase { 10220.0, 0 } })
+    {
+        SCOPED_TRACE (sampleRate);
+        auto& tail = processor->getFadeTail();
+        tail = {};
+        prepare (sampleRate);
+        processor->renderFadeTail();
+
+        EXPECT_EQ (tail.active, length > 0);
+        EXPECT_EQ (tail.buffer.getNumSamples(), length);
+    }
+}
+
+/** What host blocks played while a preset load ran, one buffer per block. */
+std::vector<juce::AudioBuffer<float>> playBlocksOnAnotherThread (QBProcessor& processor, int numBlocks)
+{
+    std::vector<juce::AudioBuffer<float>> blocks;
+
+    std::thread host ([&]
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
+            juce::MidiBuffer midi;
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            processor.processBlock (buffer, midi);
+            blocks.push_back (std::move (buffer));
+        }
+    });
+
+    host.join();
+    return blocks;
+}
+
+TEST_F (InstrumentStateTest, HostBlocksDuringAPresetLoadPlayTheTailThenSilence)
+{
+    for (const auto& [sampleRate, length] : { TailCase { 48000.0, 2400 }, TailCase { 8000.0, 0 } })
+    {
+        SCOPED_TRACE (sampleRate);
+        prepare (sampleRate);
+        holdPreviewSound();
+        ASSERT_GT (playOneBlockPeak(), 0.0f);
+
+        auto preset = saveXml (true);
+        preset->getChildByName ("Layers")->getChildElement (0)->setAttribute ("state", layer (0).getStateBlockText());
+        layer (0).setVolume (0.5f, false, false);   // the preset moves it back, which runs the hook
+
+        constexpr int numBlocks = 6;
+        std::vector<juce::AudioBuffer<float>> played;
+        VolumeHook hook;
+        hook.action = [&] { if (played.empty()) played = playBlocksOnAnotherThread (*processor, numBlocks); };
+        layer (0).addListener (&hook);
+        manager().loadState (preset.get(), true);
+        layer (0).removeListener (&hook);
+
+        ASSERT_EQ (played.size(), (size_t) numBlocks);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto k = b * blockSize + i;
+                const auto sample = played[(size_t) b].getSample (0, i);
+
+                if (k < length)
+                    ASSERT_GT (sample, 0.0f) << "sample " << k;
+                else
+                    ASSERT_EQ (sample, 0.0f) << "sample " << k;
+            }
+        }
+
+        if (length > 0)
+            EXPECT_GT (played[0].getSample (0, 0), played[0].getSample (0, blockSize - 1));   // fading out
+
+        // After the load the instrument plays again.
+        EXPECT_GT (playOneBlockPeak(), 0.0f);
+    }
+}
+
+TEST_F (InstrumentStateTest, ATailThatWasNotPlayedToItsEndIsNeverResumedByALaterLoad)
+{
+    prepare (48000.0);
+    holdPreviewSound();
+
+    // A preset load during which no block runs leaves its whole tail unplayed.
+    auto preset = saveXml (true);
+    manager().loadState (preset.get(), true);
+    EXPECT_FALSE (processor->getFadeTail().active);
+
+    // A host-state load renders no tail: its blocks are silent.
+    auto state = saveXml (false);
+    state->getChildByName ("Layers")->getChildElement (0)->setAttribute ("state", layer (0).getStateBlockText());
+    layer (0).setVolume (0.5f, false, false);
+
+    std::vector<juce::AudioBuffer<float>> played;
+    VolumeHook hook;
+    hook.action = [&] { if (played.empty()) played = playBlocksOnAnotherThread (*processor, 2); };
+    layer (0).addListener (&hook);
+    manager().loadState (state.get(), false);
+    layer (0).removeListener (&hook);
+
+    ASSERT_EQ (played.size(), 2u);
+
+    for (const auto& block : played)
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            EXPECT_EQ (block.getMagnitude (c, 0, blockSize), 0.0f);
+}
+
+//==============================================================================
+TEST_F (InstrumentStateTest, PastingLayerThreeOntoLayerOneMovesItsModulations)
+{
+    auto& volumeEngine = manager().getModulationEngine (1);
+    auto& other = manager().getModulationEngine (2);
+
+    volumeEngine.addModulationToParamsList ({ "VOLUME LAYER 3", 0.5f, 0.1f, false });
+    volumeEngine.addModulationToParamsList ({ "PAN LAYER 1", 1.0f, 0.0f, false });
+    other.addModulationToParamsList ({ "FINE LAYER 1", 0.2f, 0.0f, false });
+    other.addModulationToParamsList ({ "VOLUME MASTER", 0.2f, 0.0f, false });
+    other.addModulationToParamsList ({ "DELAY FEEDBACK 3 (2)", 0.7f, 0.0f, true });
+
+    layer (2).setPan (0.3f, true, false);
+    layer (2).getSamplerEngine().setRelease (0.4f, true, false);
+    manager().saveLayerToXml (2);
+    ASSERT_TRUE (manager().hasLayerClipboard());
+
+    manager().loadLayerFromXml (0);
+
+    EXPECT_FLOAT_EQ (layer (0).getPan(), 0.3f);
+    EXPECT_FLOAT_EQ (layer (0).getSamplerEngine().release.load(), 0.4f);
+
+    const auto targetsOf = [] (const QBModulationEngine& e)
+    {
+        std::vector<juce::String> targets;
+
+        for (const auto& a : e.getAssignments())
+            targets.push_back (a.target);
+
+        return targets;
+    };
+
+    EXPECT_EQ (targetsOf (volumeEngine), (std::vector<juce::String> { "VOLUME LAYER 3", "VOLUME LAYER 1" }));
+    EXPECT_EQ (targetsOf (other), (std::vector<juce::String> { "VOLUME MASTER", "DELAY FEEDBACK 3 (2)" }));
+    EXPECT_FLOAT_EQ (volumeEngine.getAssignments()[1].amount, 0.5f);
+    EXPECT_FLOAT_EQ (volumeEngine.getAssignments()[1].position, 0.1f);
+    EXPECT_TRUE (targetsOf (manager().getModulationEngine (0)).empty());
+
+    // A second paste adds nothing twice.
+    manager().loadLayerFromXml (0);
+    EXPECT_EQ (targetsOf (volumeEngine), (std::vector<juce::String> { "VOLUME LAYER 3", "VOLUME LAYER 1" }));
+}
+
+TEST_F (InstrumentStateTest, PastingBeforeAnyCopyDoesNothing)
+{
+    layer (0).setPan (0.7f, true, false);
+    manager().loadLayerFromXml (0);
+    EXPECT_FLOAT_EQ (layer (0).getPan(), 0.7f);
+    EXPECT_FALSE (manager().hasLayerClipboard());
+}
+
+}
