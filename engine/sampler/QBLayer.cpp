@@ -124,15 +124,24 @@ void QBLayer::prepareToPlay (double newSampleRate, int maximumBlockSize, int num
 void QBLayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& inputMidi, juce::MidiBuffer& layerMidi)
 {
     const auto n = buffer.getNumSamples();
-    const auto isOn = isActive();
+    auto isOn = false;
 
-    if (isOn)
-        copyMidi (layerMidi, inputMidi);
+    {
+        // Switching the layer off stores the flag, then releases every note under the note lock.
+        // Reading the flag and feeding the block's notes under the same lock keeps a note-on from
+        // arriving after that release, where its note-off, dropped while the layer is off, would
+        // never come.
+        const juce::ScopedLock noteState (samplerEngine->getNoteLock());
+        isOn = isActive();
 
-    runMidiStages (inputMidi, layerMidi, n);
+        if (isOn)
+            copyMidi (layerMidi, inputMidi);
 
-    inputMidi.clear();
-    samplerEngine->renderNextBlock (buffer, layerMidi, 0, n);
+        runMidiStages (inputMidi, layerMidi, n);
+
+        inputMidi.clear();
+        samplerEngine->renderNextBlock (buffer, layerMidi, 0, n);
+    }
 
     // An inactive layer lets its voices' last fade through untouched, and its meters stand still.
     if (! isOn)

@@ -64,10 +64,15 @@ TEST (SamplerEngineStressTest, SoundsAndModesChangeWhileDenseMidiPlays)
         {
             midi.clear();
 
-            for (int e = 0; e < 6; ++e)
+            constexpr int eventsPerBlock = 6;
+
+            for (int e = 0; e < eventsPerBlock; ++e)
             {
+                // Times rise with the order of making, so the record of held keys follows the
+                // order in which the block delivers the events.
+                constexpr int slot = blockSize / eventsPerBlock;
                 const auto key = 36 + random.nextInt (60);
-                const auto time = random.nextInt (blockSize);
+                const auto time = e * slot + random.nextInt (slot);
 
                 if (heldKeys.count (key) > 0 && random.nextBool())
                 {
