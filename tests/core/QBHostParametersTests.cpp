@@ -7,6 +7,7 @@
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "support/HostParameterNames.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@
 
 namespace
 {
-
-std::unique_ptr<QBProcessor> createProcessor()
-{
-    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
-    return std::unique_ptr<QBProcessor> (dynamic_cast<QBProcessor*> (created.release()));
-}
 
 class HostParametersTest : public ::testing::Test
 {

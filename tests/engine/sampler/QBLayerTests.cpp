@@ -12,6 +12,7 @@
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
 #include "support/TestVoices.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,6 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-std::unique_ptr<QBProcessor> createProcessor()
-{
-    return std::unique_ptr<QBProcessor> (static_cast<QBProcessor*> (createPluginFilter()));
-}
 
 /** Records every layer notification as "<layer number> <what>". */
 struct LayerSpy : public QBLayer::Listener

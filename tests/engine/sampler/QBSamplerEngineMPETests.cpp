@@ -8,6 +8,7 @@
 #include "engine/sampler/QBSoundsManager.h"
 #include "support/AllocationCounter.h"
 #include "support/TestVoices.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int memberChannel = 2;
-
-std::unique_ptr<QBProcessor> createProcessor()
-{
-    return std::unique_ptr<QBProcessor> (static_cast<QBProcessor*> (createPluginFilter()));
-}
 
 juce::MidiMessage noteOn (int key, int velocity = 100)     { return juce::MidiMessage::noteOn (memberChannel, key, (juce::uint8) velocity); }
 juce::MidiMessage noteOff (int key)                         { return juce::MidiMessage::noteOff (memberChannel, key, (juce::uint8) 0); }

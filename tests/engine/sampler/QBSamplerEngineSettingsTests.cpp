@@ -6,6 +6,7 @@
 #include "core/QBProgramKind.h"
 #include "core/QBStoredBlock.h"
 #include "engine/sampler/QBLayer.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@
 
 namespace
 {
-
-std::unique_ptr<QBProcessor> createProcessor()
-{
-    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
-    return std::unique_ptr<QBProcessor> (dynamic_cast<QBProcessor*> (created.release()));
-}
 
 /** Records the engines' notifications as "<layer number> <what>". */
 struct EngineSpy : public QBSamplerEngineMPE::Listener
