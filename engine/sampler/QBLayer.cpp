@@ -497,38 +497,54 @@ juce::String QBLayer::panToText (float panValue)
     return "C";
 }
 
-QBExposedParameter* QBLayer::getVolumeParameter()
+QBExposedParameter::Description QBLayer::makeLevelDescription (juce::String name, float defaultValue,
+                                                        std::function<void (float)> set, std::function<float()> get)
 {
     QBExposedParameter::Description description;
-    description.name = "VOLUME LAYER " + juce::String (index + 1);
+    description.name = std::move (name);
     description.numSteps = 101;
-    description.defaultValue = defaultVolume;
-    description.setValue = [this] (float v) { setVolume (v, false, true); };
-    description.getValue = [this] { return getVolume(); };
+    description.defaultValue = defaultValue;
+    description.setValue = std::move (set);
+    description.getValue = get;
     description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * 100.0f)); };
-    description.getValueForText = [this] (const juce::String& text)
+    description.getValueForText = [get] (const juce::String& text)
     {
         const auto number = QBParameterText::readNumber (text);
-        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) (*number / 100.0)) : getVolume();
+        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) (*number / 100.0)) : get();
     };
-    volumeParameter = new QBExposedParameter (std::move (description));
+    return description;
+}
+
+QBExposedParameter::Description QBLayer::makePanDescription (juce::String name,
+                                                      std::function<void (float)> setPan, std::function<float()> getPan)
+{
+    QBExposedParameter::Description description;
+    description.name = std::move (name);
+    description.numSteps = 101;
+    description.defaultValue = 0.5f;
+    description.setValue = [setPan = std::move (setPan)] (float v) { setPan (-1.0f + 2.0f * v); };
+    description.getValue = [getPan] { return (getPan() + 1.0f) / 2.0f; };
+    description.getText = [] (float v, int) { return panToText (-1.0f + 2.0f * v); };
+    description.getValueForText = [getPan] (const juce::String& text)
+    {
+        return (QBParameterText::readPan (text).value_or (getPan()) + 1.0f) / 2.0f;
+    };
+    return description;
+}
+
+QBExposedParameter* QBLayer::getVolumeParameter()
+{
+    volumeParameter = new QBExposedParameter (makeLevelDescription ("VOLUME LAYER " + juce::String (index + 1), defaultVolume,
+                                                              [this] (float v) { setVolume (v, false, true); },
+                                                              [this] { return getVolume(); }));
     return volumeParameter;
 }
 
 QBExposedParameter* QBLayer::getPanParameter()
 {
-    QBExposedParameter::Description description;
-    description.name = "PAN LAYER" + juce::String (index + 1);
-    description.numSteps = 101;
-    description.defaultValue = 0.5f;
-    description.setValue = [this] (float v) { setPan (-1.0f + 2.0f * v, true, true); };
-    description.getValue = [this] { return (getPan() + 1.0f) / 2.0f; };
-    description.getText = [] (float v, int) { return panToText (-1.0f + 2.0f * v); };
-    description.getValueForText = [this] (const juce::String& text)
-    {
-        return (QBParameterText::readPan (text).value_or (getPan()) + 1.0f) / 2.0f;
-    };
-    panParameter = new QBExposedParameter (std::move (description));
+    panParameter = new QBExposedParameter (makePanDescription ("PAN LAYER" + juce::String (index + 1),
+                                                                  [this] (float newPan) { setPan (newPan, true, true); },
+                                                                  [this] { return getPan(); }));
     return panParameter;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QBExposedParameter.h"
 #include "core/qbr/ListenerList.h"
 #include "engine/sampler/QBGainPanStage.h"
 
@@ -95,6 +96,14 @@ public:
 
     /** The pan as users read it: "C", or "L"/"R" and round (|pan| x 50). */
     static juce::String panToText (float panValue);
+
+    /** A 0..1 level shown and typed in percent ("75"); the layers' and the master's volume. */
+    static QBExposedParameter::Description makeLevelDescription (juce::String name, float defaultValue,
+                                                           std::function<void (float)> set, std::function<float()> get);
+
+    /** A pan of -1..1 held as 0..1, shown and typed as "L25", "C" or "R50". */
+    static QBExposedParameter::Description makePanDescription (juce::String name,
+                                                         std::function<void (float)> setPan, std::function<float()> getPan);
 
     QBAudioProcessorGraph& getEffectChain() noexcept    { return *effectChain; }
     QBSamplerEngineMPE& getSamplerEngine() noexcept     { return *samplerEngine; }

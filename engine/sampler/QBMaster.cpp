@@ -1,7 +1,6 @@
 #include "engine/sampler/QBMaster.h"
 
 #include "core/QBExposedParameter.h"
-#include "core/QBParameterText.h"
 #include "core/QBManager.h"
 #include "core/QBProgramKind.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
@@ -127,35 +126,17 @@ void QBMaster::loadFromXml (const juce::XmlElement* element)
 //==============================================================================
 QBExposedParameter* QBMaster::getVolumeMasterParameter()
 {
-    QBExposedParameter::Description description;
-    description.name = "VOLUME MASTER";
-    description.numSteps = 101;
-    description.defaultValue = 0.75f;
-    description.setValue = [this] (float v) { setVolume (v, true); };
-    description.getValue = [this] { return getVolume(); };
-    description.getText = [] (float v, int) { return juce::String (juce::roundToInt (v * 100.0f)); };
-    description.getValueForText = [this] (const juce::String& text)
-    {
-        const auto number = QBParameterText::readNumber (text);
-        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) (*number / 100.0)) : getVolume();
-    };
-    volumeParameter = new QBExposedParameter (std::move (description));
+    // The host parameter starts at 0.75 while the master itself starts at 0.85.
+    volumeParameter = new QBExposedParameter (QBLayer::makeLevelDescription ("VOLUME MASTER", 0.75f,
+                                                                       [this] (float v) { setVolume (v, true); },
+                                                                       [this] { return getVolume(); }));
     return volumeParameter;
 }
 
 QBExposedParameter* QBMaster::getPanMasterParameter()
 {
-    QBExposedParameter::Description description;
-    description.name = "PAN MASTER";
-    description.numSteps = 101;
-    description.defaultValue = 0.5f;
-    description.setValue = [this] (float v) { setPan (-1.0f + 2.0f * v, true); };
-    description.getValue = [this] { return (getPan() + 1.0f) / 2.0f; };
-    description.getText = [] (float v, int) { return QBLayer::panToText (-1.0f + 2.0f * v); };
-    description.getValueForText = [this] (const juce::String& text)
-    {
-        return (QBParameterText::readPan (text).value_or (getPan()) + 1.0f) / 2.0f;
-    };
-    panParameter = new QBExposedParameter (std::move (description));
+    panParameter = new QBExposedParameter (QBLayer::makePanDescription ("PAN MASTER",
+                                                                  [this] (float newPan) { setPan (newPan, true); },
+                                                                  [this] { return getPan(); }));
     return panParameter;
 }
