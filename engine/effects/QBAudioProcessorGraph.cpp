@@ -52,6 +52,40 @@ void QBAudioProcessorGraph::rebuildSlots (int slot, int effectType, bool rebuild
     }
 }
 
+void QBAudioProcessorGraph::setActive (bool shouldBeActive)
+{
+    const juce::ScopedLock sl (lock);
+    active = shouldBeActive;
+}
+
+void QBAudioProcessorGraph::setSlotBypassed (int slot, bool shouldBeBypassed)
+{
+    if (! juce::isPositiveAndBelow (slot, numSlots))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    bypassed[(size_t) slot] = shouldBeBypassed;
+}
+
+void QBAudioProcessorGraph::setSelectedSlot (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, numSlots))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        slotSelected = slot;
+    }
+
+    listeners.call ([this] (Listener& l) { l.selectedSlotChanged (this); });
+}
+
+void QBAudioProcessorGraph::copyEffects (juce::XmlElement& destination) const
+{
+    const juce::ScopedLock sl (lock);
+    destination = effects;
+}
+
 void QBAudioProcessorGraph::loadSlotsFromXml (const juce::XmlElement& newEffects)
 {
     const juce::ScopedLock sl (lock);

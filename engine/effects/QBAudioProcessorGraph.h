@@ -63,6 +63,22 @@ public:
 
     int getSlotType (int slot) const                { return slotTypes[(size_t) slot]; }
     int getSelectedSlot() const noexcept            { return slotSelected; }
+
+    /** The chain's on flag: while it is off every slot is bypassed. */
+    bool isActive() const noexcept                  { return active; }
+    void setActive (bool shouldBeActive);
+
+    bool isSlotBypassed (int slot) const            { return bypassed[(size_t) slot]; }
+    void setSlotBypassed (int slot, bool shouldBeBypassed);
+
+    /** Selects a slot and tells the listeners. */
+    void setSelectedSlot (int slot);
+
+    /** Replaces `destination` by a copy of the slot settings ("Effects"), under the lock. */
+    void copyEffects (juce::XmlElement& destination) const;
+
+    /** Guards the on flag, the selected slot, the bypass flags, the slot types and "Effects". */
+    juce::CriticalSection& getLock() noexcept       { return lock; }
     bool isMasterChain() const noexcept             { return layerIndex < 0; }
 
     void addListener (Listener* l)                  { listeners.add (l); }

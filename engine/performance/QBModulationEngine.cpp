@@ -19,6 +19,7 @@ QBModulationEngine::QBModulationEngine (QBManager& owner, int engineIndex)
     : manager (owner),
       index (engineIndex)
 {
+    sequence.fill (defaultStepValue);
     updatePhaseIncrement();
 }
 
@@ -45,6 +46,9 @@ void QBModulationEngine::reset()
         shape = 0;
         infinityActive = false;
         infinityCounter = defaultInfinityCounter;
+        bypassAllActive = false;
+        stepsNumber = numSequencerSteps;
+        sequence.fill (defaultStepValue);
         phase = 0.0;
         assignments.clear();
         updatePhaseIncrement();
@@ -157,6 +161,58 @@ std::vector<QBModulationEngine::Assignment> QBModulationEngine::getAssignments()
 {
     const juce::ScopedLock sl (lock);
     return assignments;
+}
+
+void QBModulationEngine::setModulationParamsList (std::vector<Assignment> newAssignments)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        assignments.swap (newAssignments);
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
+void QBModulationEngine::setBypassAllActive (bool shouldBypassAll)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        bypassAllActive.store (shouldBypassAll);
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
+void QBModulationEngine::setSequencerLenghtStepsNumber (int numSteps)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        stepsNumber.store (juce::jlimit (1, numSequencerSteps, numSteps));
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
+void QBModulationEngine::setSequencerStepValue (int step, float value)
+{
+    if (! juce::isPositiveAndBelow (step, numSequencerSteps))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        sequence[(size_t) step] = juce::jlimit (0.0f, 1.0f, value);
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
+float QBModulationEngine::getSequencerStepValue (int step) const
+{
+    if (! juce::isPositiveAndBelow (step, numSequencerSteps))
+        return 0.0f;
+
+    const juce::ScopedLock sl (lock);
+    return sequence[(size_t) step];
 }
 
 int QBModulationEngine::getTargetLayerNumber (const juce::String& targetName)

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -38,6 +39,8 @@ public:
     static constexpr int numShapes = 6;
     static constexpr int maximumInfinityCounter = 64;
     static constexpr int defaultInfinityCounter = 1;
+    static constexpr int numSequencerSteps = 32;
+    static constexpr float defaultStepValue = 0.5f;
 
     /** One target the engine moves: its name ("PAN LAYER 2", "VOLUME MASTER", ...), the amount
         of the engine's output it takes, and its position (offset within the target's range). */
@@ -71,6 +74,9 @@ public:
     /** A copy of the assignments, in order. */
     std::vector<Assignment> getAssignments() const;
 
+    /** Replaces the whole list, as it comes, and notifies the listeners. */
+    void setModulationParamsList (std::vector<Assignment> newAssignments);
+
     /** Removes every assignment whose target name ends in the number layerIndex + 1, keeping the
         others in order, and notifies the listeners (only when there were assignments). */
     void removeModulationsInLayerIndex (int layerIndex);
@@ -103,6 +109,14 @@ public:
     QBExposedParameter* getShapeTypeParameter();
     QBExposedParameter* getInfinityActiveParameter();
     QBExposedParameter* getInfinityCounterParameter();
+
+    // Settings without a host parameter: they always store and notify.
+    void setBypassAllActive (bool shouldBypassAll);
+    void setSequencerLenghtStepsNumber (int numSteps);
+    void setSequencerStepValue (int step, float value);
+    bool isBypassAllActive() const noexcept         { return bypassAllActive.load(); }
+    int getSequencerLengthStepsNumber() const noexcept  { return stepsNumber.load(); }
+    float getSequencerStepValue (int step) const;
 
     void setRetriggerActive (bool shouldRetrigger, bool fromHost = false);
     bool isRetriggerActive() const noexcept         { return retriggerActive.load(); }
@@ -145,6 +159,9 @@ private:
     std::atomic<int> shape { 0 };
     std::atomic<bool> infinityActive { false };
     std::atomic<int> infinityCounter { defaultInfinityCounter };
+    std::atomic<bool> bypassAllActive { false };
+    std::atomic<int> stepsNumber { numSequencerSteps };
+    std::array<float, numSequencerSteps> sequence;
     float output = 0.0f;   // the shape's value, -1 to 1, refreshed once per block
     std::vector<Assignment> assignments;
     juce::CriticalSection lock;

@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "core/QBPlayhead.h"
+#include "core/QBProgramKind.h"
 
 QBXYPadEngine::QBXYPadEngine (QBManager& owner)
     : manager (owner)
@@ -26,6 +27,9 @@ void QBXYPadEngine::reset()
         const juce::ScopedLock sl (lock);
         active = false;
         movementActive = false;
+        movementSyncActive = false;
+        movementShape = circleShape;
+        movementLoopLength = defaultMovementLoopLength;
         movementFrequency = defaultMovementFrequency;
         movementPosition = 0.0;
         updateMovementIncrement();
@@ -43,6 +47,84 @@ void QBXYPadEngine::setMovementActive (bool shouldMove)
             return;
 
         movementActive.store (shouldMove);
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
+void QBXYPadEngine::setActive (bool shouldBeActive)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (active == shouldBeActive)
+            return;
+
+        active = shouldBeActive;
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
+void QBXYPadEngine::setPosition (float newAngle, float newDistance)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        angle = newAngle;
+        distance = newDistance;
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
+void QBXYPadEngine::setMovementSyncActive (bool shouldSync)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (movementSyncActive == shouldSync || QBProgramKind::isStandaloneProgram())
+            return;
+
+        movementSyncActive = shouldSync;
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
+void QBXYPadEngine::setMovementShapeSelected (juce::uint8 shape)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        movementShape = shape;
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
+void QBXYPadEngine::setMovementFrequency (double frequency)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (movementFrequency == frequency)
+            return;
+
+        movementFrequency = frequency;
+        updateMovementIncrement();
+    }
+
+    listeners.call ([] (Listener& l) { l.xyPadChanged(); });
+}
+
+void QBXYPadEngine::setMovementLoopLengthRate (juce::uint8 loopLength)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (movementLoopLength == loopLength)
+            return;
+
+        movementLoopLength = loopLength;
     }
 
     listeners.call ([] (Listener& l) { l.xyPadChanged(); });

@@ -22,6 +22,8 @@ public:
     };
 
     static constexpr double defaultMovementFrequency = 1.0;
+    static constexpr juce::uint8 circleShape = 0;
+    static constexpr juce::uint8 defaultMovementLoopLength = 8;   // "16"
 
     explicit QBXYPadEngine (QBManager& manager);
 
@@ -36,6 +38,22 @@ public:
     bool isActive() const noexcept                  { return active; }
     bool isMovementActive() const noexcept          { return movementActive.load(); }
     void setMovementActive (bool shouldMove);
+
+    // Each setter stores under the lock and notifies; the layers' mixing comes with the pad.
+    void setActive (bool shouldBeActive);
+    void setPosition (float newAngle, float newDistance);
+    /** Refused in the standalone program, which has no host transport to follow. */
+    void setMovementSyncActive (bool shouldSync);
+    void setMovementShapeSelected (juce::uint8 shape);
+    void setMovementFrequency (double frequency);
+    void setMovementLoopLengthRate (juce::uint8 loopLength);
+
+    float getAngle() const noexcept                 { return angle; }
+    float getDistance() const noexcept              { return distance; }
+    bool isMovementSyncActive() const noexcept      { return movementSyncActive; }
+    juce::uint8 getMovementShape() const noexcept   { return movementShape; }
+    double getMovementFrequency() const noexcept    { return movementFrequency; }
+    juce::uint8 getMovementLoopLength() const noexcept  { return movementLoopLength; }
     double getMovementPosition() const noexcept     { return movementPosition; }
     double getMovementIncrement() const noexcept    { return movementIncrement; }
 
@@ -49,7 +67,12 @@ private:
     QBManager& manager;
 
     bool active = false;
+    float angle = 0.0f;        // radians
+    float distance = 0.0f;     // 1 is the distance of the region's corners
     std::atomic<bool> movementActive { false };
+    bool movementSyncActive = false;
+    juce::uint8 movementShape = circleShape;
+    juce::uint8 movementLoopLength = defaultMovementLoopLength;
     double movementFrequency = defaultMovementFrequency;
     double movementIncrement = 0.0;
     double movementPosition = 0.0;

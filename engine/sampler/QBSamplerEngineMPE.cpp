@@ -605,6 +605,16 @@ void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, cons
         sounds->clearSounds();
 }
 
+void QBSamplerEngineMPE::saveSoundListToXml (juce::XmlElement&) const
+{
+    // The sound list writes itself into the element here once it has its XML form.
+}
+
+void QBSamplerEngineMPE::loadSoundListFromXml (const juce::XmlElement&)
+{
+    // The sound list replaces itself from the element here once it has its XML form.
+}
+
 //==============================================================================
 QBExposedParameter* QBSamplerEngineMPE::makePercentParameter (const juce::String& name, float defaultValue,
                                                               void (QBSamplerEngineMPE::*setter) (float, bool, bool),

@@ -109,6 +109,11 @@ public:
     void saveToXml (juce::XmlElement& layerElement) const;
     void loadFromXml (const juce::XmlElement& layerElement, const juce::String& groupName);
 
+    /** The sound list alone, in the list's own XML form, whatever the layer's group: an undo
+        snapshot must bring back the sounds themselves, not a group to reload from disk. */
+    void saveSoundListToXml (juce::XmlElement& listElement) const;
+    void loadSoundListFromXml (const juce::XmlElement& listElement);
+
     // Host parameters: each creates the parameter, keeps its pointer and returns it.
     QBExposedParameter* getVoiceModeParameter();
     QBExposedParameter* getGlideParameter();
