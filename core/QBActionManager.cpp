@@ -11,6 +11,10 @@
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
 
+static_assert (QBActionManager::numLayers == QBManager::numLayers);
+static_assert (QBActionManager::numModulationEngines == QBManager::numModulationEngines);
+static_assert (QBActionManager::numSlots == QBAudioProcessorGraph::numSlots);
+
 namespace
 {
     /** Empties an element that a slot reuses, so no recording carries anything of an earlier one. */

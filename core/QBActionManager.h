@@ -125,7 +125,6 @@ public:
     bool isActionPending() const noexcept           { return actionPending; }
     int getUndoDepth() const noexcept               { return undoDepth; }
     int getWriteIndex() const noexcept              { return writeIndex; }
-    const State& getState (int slot) const          { return (*states)[(size_t) wrap (slot)]; }
 
 private:
     static int wrap (int slot) noexcept             { return ((slot % numSnapshots) + numSnapshots) % numSnapshots; }
