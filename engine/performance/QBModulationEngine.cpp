@@ -25,13 +25,13 @@ QBModulationEngine::QBModulationEngine (QBManager& owner, int engineIndex)
 
 void QBModulationEngine::process (const juce::AudioBuffer<float>& buffer)
 {
-    phase += phaseIncrement * buffer.getNumSamples();
+    phase += phaseIncrement.load (std::memory_order_relaxed) * buffer.getNumSamples();
     phase -= std::floor (phase);
 }
 
 void QBModulationEngine::updatePhaseIncrement()
 {
-    phaseIncrement = frequency.load() / manager.getPlayhead().sampleRate;
+    phaseIncrement.store (frequency.load() / manager.getPlayhead().sampleRate, std::memory_order_relaxed);
 }
 
 void QBModulationEngine::reset()

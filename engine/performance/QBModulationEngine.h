@@ -124,7 +124,7 @@ public:
 
     double getFrequency() const noexcept            { return frequency.load(); }
     double getPhase() const noexcept                { return phase; }
-    double getPhaseIncrement() const noexcept       { return phaseIncrement; }
+    double getPhaseIncrement() const noexcept       { return phaseIncrement.load (std::memory_order_relaxed); }
     int getIndex() const noexcept                   { return index; }
 
     void saveToXml (juce::XmlElement& parent) const;
@@ -150,7 +150,7 @@ private:
     const int index;
 
     std::atomic<double> frequency { defaultFrequency };
-    double phaseIncrement = 0.0;
+    std::atomic<double> phaseIncrement { 0.0 };   // written by the rate's setter, read by each block
     double phase = 0.0;
     std::atomic<bool> retriggerActive { false };
     std::atomic<bool> syncActive { false };

@@ -12,13 +12,13 @@ QBXYPadEngine::QBXYPadEngine (QBManager& owner)
 
 void QBXYPadEngine::process (const juce::AudioBuffer<float>& buffer)
 {
-    movementPosition += movementIncrement * buffer.getNumSamples();
+    movementPosition += movementIncrement.load (std::memory_order_relaxed) * buffer.getNumSamples();
     movementPosition -= std::floor (movementPosition);
 }
 
 void QBXYPadEngine::updateMovementIncrement()
 {
-    movementIncrement = movementFrequency / manager.getPlayhead().sampleRate;
+    movementIncrement.store (movementFrequency / manager.getPlayhead().sampleRate, std::memory_order_relaxed);
 }
 
 void QBXYPadEngine::reset()

@@ -55,7 +55,7 @@ public:
     double getMovementFrequency() const noexcept    { return movementFrequency; }
     juce::uint8 getMovementLoopLength() const noexcept  { return movementLoopLength; }
     double getMovementPosition() const noexcept     { return movementPosition; }
-    double getMovementIncrement() const noexcept    { return movementIncrement; }
+    double getMovementIncrement() const noexcept    { return movementIncrement.load (std::memory_order_relaxed); }
 
     void saveToXml (juce::XmlElement& parent) const;
     void loadFromXml (const juce::XmlElement* element);
@@ -74,7 +74,7 @@ private:
     juce::uint8 movementShape = circleShape;
     juce::uint8 movementLoopLength = defaultMovementLoopLength;
     double movementFrequency = defaultMovementFrequency;
-    double movementIncrement = 0.0;
+    std::atomic<double> movementIncrement { 0.0 };   // written by the setters, read by each block
     double movementPosition = 0.0;
     juce::CriticalSection lock;
 
