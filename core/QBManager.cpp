@@ -20,6 +20,7 @@
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <bitset>
 #include <limits>
 
 namespace
@@ -53,6 +54,7 @@ QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
       soundFilePool (formatManager, preloadCache, readCache)
 {
     formatManager.registerBasicFormats();
+    keysWithSound.reserve ((size_t) numLayers * 128);
 
     buildLayers();
 
@@ -344,7 +346,30 @@ void QBManager::setEditorSize (int width, int height)
 void QBManager::updateKeysWithSoundAttached()
 {
     const juce::ScopedLock sl (lock);
-    keysWithSound.clear();
+    keysWithSound.clear();   // keeps its room for every layer's keys: no allocation below
+
+    for (int layerIndex = 0; layerIndex < numLayers; ++layerIndex)
+    {
+        if (layers[(size_t) layerIndex] == nullptr)   // still being built
+            continue;
+
+        auto& engine = layers[(size_t) layerIndex]->getSamplerEngine();
+        std::bitset<128> keys;
+
+        {
+            // Another thread may call this while the message thread swaps the sound array.
+            const juce::ScopedLock heldNotes (engine.getNoteLock());
+
+            for (auto* sound : engine.getSounds().getSounds())
+                for (auto key = juce::jmax (0, sound->getKeyRangeLow()); key < juce::jmin (128, sound->getKeyRangeHigh()); ++key)
+                    keys.set ((size_t) key);
+        }
+
+        for (int key = 0; key < 128; ++key)
+            if (keys[(size_t) key])
+                keysWithSound.emplace_back (layerIndex, key);
+    }
+
     listeners.call ([] (Listener& l) { l.updateKeysWithSoundAttached(); });
 }
 

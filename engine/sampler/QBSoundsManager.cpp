@@ -1,30 +1,90 @@
 #include "engine/sampler/QBSoundsManager.h"
 
 #include "core/QBManager.h"
+#include "core/qbr/ThreadPool.h"
+#include "editor/framework/QBPopupController.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 namespace
 {
+    constexpr double longestRepitchedSeconds = 60.0;   // the repitching back-end's limit per sample layer
+    constexpr float largestLoopCrossfade = 0.5f;
+    constexpr double slowestSpeedFactor = 0.25, fastestSpeedFactor = 4.0;
+
     int sevenBitVelocity (const juce::MPENote& note) noexcept
     {
         return note.noteOnVelocity.as14BitInt() >> 7;
+    }
+
+    juce::String makeJobName()
+    {
+        static std::atomic<int> lists { 0 };
+        return "sound-list-" + juce::String (++lists);
+    }
+
+    /** Every sample layer of the sound lasts at most the repitching back-end's limit. */
+    bool fitsRepitching (const QBSamplerSound& sound)
+    {
+        for (int i = 0; i < sound.getNumLoadedSampleLayers(); ++i)
+        {
+            const auto& layer = sound.getSampleLayer (i);
+
+            if (layer.getSampleRate() <= 0.0
+                || (double) layer.getLengthInFrames() / layer.getSampleRate() > longestRepitchedSeconds)
+                return false;
+        }
+
+        return true;
+    }
+
+    template <typename Value>
+    void storeIfDifferent (std::atomic<Value>& field, Value value)
+    {
+        if (field.load() != value)
+            field.store (value);
+    }
+
+    /** The file name, with extension, of a sample layer: an archived one is named by its entry. */
+    juce::String sampleFileName (const QBSampleLocation& location)
+    {
+        if (location.isArchived())
+            return location.entryName.fromLastOccurrenceOf ("/", false, false);
+
+        return location.file.getFileName();
     }
 }
 
 QBSoundsManager::QBSoundsManager (QBManager& owner, QBSamplerEngineBase& owningEngine)
     : manager (owner),
       engine (owningEngine),
-      layerIndex (owningEngine.getLayerIndex())
+      formatManager (owner.getFormatManager()),
+      layerIndex (owningEngine.getLayerIndex()),
+      jobName (makeJobName())
 {
     resetRoundRobinPositions();
+    sampleFileWildcard = formatManager.getWildcardForAllFormats();
 }
 
 QBSoundsManager::~QBSoundsManager()
 {
+    *aliveToken = false;
+    cancelPendingUpdate();
+
+    // Only this list's own jobs: the pool is shared by every instance in the process.
+    qbr::ThreadPool::JobSelectorByName ownJobs (jobName);
+    manager.getThreadPool().removeAllJobs (true, jobShutdownWaitMs, &ownJobs);
+
+    // A sound kept alive elsewhere must not keep a thumbnail whose cache goes with this list.
+    for (auto* sound : sounds)
+        sound->releaseThumbnail();
+
     selectedSound.store (nullptr);
+    sounds.clear();
 }
 
 void QBSoundsManager::resetRoundRobinPositions() noexcept
@@ -90,7 +150,8 @@ void QBSoundsManager::lightUpSound (const juce::MPENote& note, bool released)
 }
 
 //==============================================================================
-void QBSoundsManager::publishSounds (juce::ReferenceCountedArray<QBSamplerSound>& newSounds)
+void QBSoundsManager::publishSounds (juce::ReferenceCountedArray<QBSamplerSound>& newSounds,
+                                     const std::function<void()>& whileLocked)
 {
     // Allocations happen here, outside the note lock.
     auto scratch = QBSamplerEngineBase::NoteScratch (newSounds.size());
@@ -105,6 +166,9 @@ void QBSoundsManager::publishSounds (juce::ReferenceCountedArray<QBSamplerSound>
 
         sounds.swapWith (newSounds);
         engine.swapNoteScratch (scratch);
+
+        if (whileLocked)
+            whileLocked();
     }
 }
 
@@ -137,10 +201,210 @@ void QBSoundsManager::replaceSounds (juce::ReferenceCountedArray<QBSamplerSound>
     publishSounds (newSounds);
 }
 
-void QBSoundsManager::clearSounds()
+//==============================================================================
+void QBSoundsManager::applySettings (QBSamplerSound& sound, const QBSoundSettings& s) const
+{
+    sound.setStartPosition (s.start);
+    sound.setEndPosition (s.end);
+    sound.setLoopPositionSync (s.loopPositionSync != 0);
+    sound.setLoopStart (s.loopStart);
+    sound.setLoopEnd (s.loopEnd);
+
+    {
+        const juce::ScopedLock sl (sound.lock);
+        storeIfDifferent (sound.fadeIn, s.fadeIn);
+        storeIfDifferent (sound.fadeOut, s.fadeOut);
+        storeIfDifferent (sound.loop, s.loop != 0);
+        storeIfDifferent (sound.pingPong, s.pingPong != 0);
+        storeIfDifferent (sound.loopCrossfade, juce::jlimit (0.0f, largestLoopCrossfade, s.loopCrossfade));
+        storeIfDifferent (sound.reverse, s.reverse != 0);
+        storeIfDifferent (sound.volume, s.volume);
+        storeIfDifferent (sound.pan, s.pan);
+        storeIfDifferent (sound.tune, s.tune);
+    }
+
+    sound.setRootNote (s.rootNote);
+    sound.setKeyRange (s.keyRangeLow, s.keyRangeHigh);
+    applyVelocityRule (sound, s.velocityRangeLow, s.velocityRangeHigh);
+
+    const juce::ScopedLock sl (sound.lock);
+
+    if (s.repitchMode != 1 || fitsRepitching (sound))
+        storeIfDifferent (sound.repitchMode, s.repitchMode);
+
+    storeIfDifferent (sound.formantMode, s.formantMode);
+    storeIfDifferent (sound.tempoSync, s.tempoSync != 0);
+    storeIfDifferent (sound.speedFactor, juce::jlimit (slowestSpeedFactor, fastestSpeedFactor, s.speedFactor));
+}
+
+void QBSoundsManager::applyVelocityRule (QBSamplerSound& sound, int requestedLow, int requestedHigh)
+{
+    const juce::ScopedLock sl (sound.lock);
+    const auto low = sound.getVelocityRangeLow();
+    const auto high = sound.getVelocityRangeHigh();
+
+    auto newLow = requestedLow < 0 ? 0 : juce::jmin (requestedLow, high - minimumVelocitySpan);
+    auto newHigh = requestedHigh >= low + minimumVelocitySpan ? juce::jmin (requestedHigh, maxVelocity) : low + minimumVelocitySpan;
+
+    if (newHigh < newLow)
+        newLow = newHigh;
+
+    sound.setVelocityRange (newLow, newHigh);
+}
+
+QBSamplerSound::Ptr QBSoundsManager::buildSound (const QBSoundSettings& settings, int sampleRoundRobinMode, int roundRobinLayer,
+                                                 bool readLoopFromMetadata, bool& detectedTempo)
+{
+    auto& pool = manager.getSoundFilePool();
+    std::vector<QBSamplerSound::SampleLayerInput> inputs;
+    juce::StringArray missing;
+
+    for (const auto& entry : settings.entries)
+    {
+        if (auto handle = pool.getOrCreate (entry.location, layerIndex))
+        {
+            detectedTempo = detectedTempo || entry.tempo <= 0;
+            inputs.push_back ({ entry.location, std::move (handle), entry.tempo });
+        }
+        else
+        {
+            missing.add (entry.location.getPathText());
+        }
+    }
+
+    if (! missing.isEmpty() || inputs.empty())
+    {
+        for (auto& input : inputs)
+            pool.release (std::move (input.handle));
+
+        for (const auto& path : missing)
+            reportMissingFile (path);
+
+        return nullptr;
+    }
+
+    auto sound = QBSamplerSound::create (pool, std::move (inputs), juce::jlimit (0, QBSamplerSound::maxKey, settings.mappedNote), layerIndex);
+
+    if (sound == nullptr)
+        return nullptr;
+
+    if (! previewMode)
+        sound->makeThumbnail (formatManager, getThumbnailCache());
+
+    // Settled before the audio thread can see the sound.
+    applySettings (*sound, settings);
+    sound->setSampleLayerOrder (sampleRoundRobinMode);
+    sound->setRoundRobinLayer (roundRobinLayer);
+
+    if (readLoopFromMetadata)
+        sound->readLoopFromMetadata();
+
+    return sound;
+}
+
+void QBSoundsManager::appendSounds (const juce::ReferenceCountedArray<QBSamplerSound>& built)
+{
+    if (built.isEmpty())
+        return;
+
+    auto newSounds = sounds;
+    newSounds.addArray (built);
+    publishSounds (newSounds);
+
+    stopPreview();
+    auto* newest = built.getLast().get();
+    selectedSound.store (newest);
+
+    for (auto* sound : sounds)
+        sound->selected.store (sound == newest);
+
+    triggerAsyncUpdate();
+}
+
+QBSamplerSound* QBSoundsManager::loadSoundFromFile (const QBSoundSettings& settings, int sampleRoundRobinMode, int roundRobinLayer,
+                                                    bool readLoopFromMetadata, bool touchGroup, bool notify)
 {
     const juce::ScopedLock sl (lock);
 
+    if (touchGroup)
+        markGroupTouched();
+
+    auto detectedTempo = false;
+    auto sound = buildSound (settings, sampleRoundRobinMode, roundRobinLayer, readLoopFromMetadata, detectedTempo);
+
+    if (sound != nullptr)
+    {
+        juce::ReferenceCountedArray<QBSamplerSound> built;
+        built.add (sound);
+        appendSounds (built);
+
+        listeners.call ([this] (Listener& l) { l.selectedSoundChanged (getSelectedSound()); });
+
+        if (detectedTempo)
+            listeners.call ([] (Listener& l) { l.blinkBPMSelector(); });
+    }
+
+    if (notify)
+        listeners.call ([this] (Listener& l) { l.allSoundsLoaded (sounds.getLast().get()); });
+
+    return sound.get();
+}
+
+void QBSoundsManager::allSoundsLoaded()
+{
+    engine.applySettingsToSounds();
+
+    if (previewMode)
+    {
+        if (onAllSoundsLoaded)
+            onAllSoundsLoaded();
+    }
+    else if (! sounds.isEmpty())
+    {
+        setSelectSound (sounds.getLast().get(), false);
+        manager.updateKeysWithSoundAttached();
+    }
+
+    listeners.call ([] (Listener& l) { l.allSoundsLoaded (nullptr); });
+}
+
+void QBSoundsManager::duplicateSelectedSounds()
+{
+    const auto originals = getSelectedSounds();
+    std::vector<QBSamplerSound*> copies;
+
+    for (size_t i = 0; i < originals.size(); ++i)
+    {
+        QBSoundSettings settings;
+        originals[i]->getSettings (settings);
+
+        if (auto* copy = loadSoundFromFile (settings, originals[i]->getSampleLayerOrder(), originals[i]->getRoundRobinLayer(),
+                                            false, false, i + 1 == originals.size()))
+            copies.push_back (copy);
+    }
+
+    if (copies.size() == 1)
+    {
+        setSelectSound (copies.front(), false);
+        return;
+    }
+
+    if (copies.empty())
+        return;
+
+    for (auto* sound : sounds)
+    {
+        const juce::ScopedLock sl (sound->lock);
+        sound->selected.store (false);
+    }
+
+    for (auto* copy : copies)
+        setSelectSound (copy, true);
+}
+
+//==============================================================================
+void QBSoundsManager::clearSoundsInto (juce::ReferenceCountedArray<QBSamplerSound>& retired)
+{
     stopPreview();
     selectedSound.store (nullptr);
 
@@ -155,38 +419,104 @@ void QBSoundsManager::clearSounds()
 
     juce::ReferenceCountedArray<QBSamplerSound> empty;
     publishSounds (empty);
-    empty.clear();   // the old sounds go here, on the message thread
+    retired.addArray (empty);
+}
 
+void QBSoundsManager::clearSounds()
+{
+    const juce::ScopedLock sl (lock);
+
+    {
+        juce::ReferenceCountedArray<QBSamplerSound> retired;
+        clearSoundsInto (retired);
+        // The old sounds go here, on the message thread, last one first.
+        while (! retired.isEmpty())
+            retired.removeLast();
+    }
+
+    manager.getSoundFilePool().purgeUnusedResources();
     manager.updateKeysWithSoundAttached();
     listeners.call ([this] (Listener& l) { l.soundsRemoved (false, layerIndex); });
 }
 
-//==============================================================================
-void QBSoundsManager::addRoundRobinLayer()
+void QBSoundsManager::removeSound (int n)
 {
-    const auto count = rrLayers.load();
+    const juce::ScopedLock sl (lock);
 
-    if (count >= maxRoundRobinLayers)
-        return;
+    auto newSounds = sounds;
+    auto found = 0;
 
-    rrLayers.store (count + 1);
+    for (int i = 0; i < newSounds.size(); ++i)
+    {
+        if (newSounds[i]->getRoundRobinLayer() != getCurrentRoundRobinLayer())
+            continue;
 
-    if (count != currentRoundRobinLayer.load())
-        unSelectAllSounds();
+        if (found++ == n)
+        {
+            newSounds.remove (i);
+            publishSounds (newSounds);
+            break;
+        }
+    }
 
-    currentRoundRobinLayer.store (count);
-    listeners.call ([] (Listener& l) { l.soundsChanged(); });
-    manager.getLibraryManager().getGroupManager().setGroupTouched (layerIndex);
-    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+    listeners.call ([this] (Listener& l) { l.soundsRemoved (true, layerIndex); });
+    manager.updateKeysWithSoundAttached();
 }
 
-void QBSoundsManager::setCurrentRoundRobinLayer (int layer)
+void QBSoundsManager::removeSelectedSounds()
 {
-    if (layer != currentRoundRobinLayer.load())
-        unSelectAllSounds();
+    if (sounds.isEmpty())
+        return;
 
-    currentRoundRobinLayer.store (layer);
-    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+    // The sounds themselves, not their places: the list may change before the answer comes.
+    auto chosen = std::make_shared<juce::Array<juce::WeakReference<QBSamplerSound>>>();
+    juce::String names;
+
+    for (int i = sounds.size(); --i >= 0;)
+    {
+        auto* sound = sounds.getUnchecked (i).get();
+
+        if (! sound->selected.load())
+            continue;
+
+        chosen->add (sound);
+
+        if (sound->getNumLoadedSampleLayers() > 0)
+        {
+            const auto shown = juce::jlimit (0, sound->getNumLoadedSampleLayers() - 1, sound->selectedSampleLayer.load());
+            names << sampleFileName (sound->getSampleLayer (shown).getLocation());
+        }
+
+        names << "\n";
+    }
+
+    if (chosen->isEmpty())
+        return;
+
+    manager.getPopupController().addPopupMessage (QBPopupType::deleteSounds, names,
+        [this, alive = std::weak_ptr<bool> (aliveToken), chosen] (int result)
+        {
+            const auto isAlive = alive.lock();
+
+            if (isAlive == nullptr || ! *isAlive || result != 1)
+                return;
+
+            setSelectSound (nullptr, false);
+
+            {
+                const juce::ScopedLock sl (lock);
+                auto newSounds = sounds;
+
+                for (auto& sound : *chosen)
+                    if (auto* stillThere = sound.get())
+                        newSounds.removeObject (stillThere);
+
+                publishSounds (newSounds);
+            }
+
+            listeners.call ([this] (Listener& l) { l.soundsRemoved (false, layerIndex); });
+            manager.updateKeysWithSoundAttached();
+        });
 }
 
 //==============================================================================
@@ -196,6 +526,16 @@ void QBSoundsManager::stopPreview()
 
     if (editedLayer >= 0 && editedLayer < QBManager::numLayers)
         manager.getLayer (editedLayer).getSamplerEngine().setPreviewSelectedSound (false);
+}
+
+void QBSoundsManager::markGroupTouched()
+{
+    manager.getLibraryManager().getGroupManager().setGroupTouched (layerIndex);
+}
+
+void QBSoundsManager::reportMissingFile (const juce::String& path)
+{
+    manager.getPopupController().addPopupMessage (QBPopupType::missingSamples, path);
 }
 
 void QBSoundsManager::setSelectSound (QBSamplerSound* sound, bool toggle)
@@ -218,6 +558,8 @@ void QBSoundsManager::setSelectSound (QBSamplerSound* sound, bool toggle)
 
         for (auto* s : sounds)
             s->selected.store (s == sound);
+
+        triggerAsyncUpdate();
     }
 
     listeners.call ([this] (Listener& l) { l.selectedSoundChanged (getSelectedSound()); });
@@ -235,4 +577,268 @@ void QBSoundsManager::unSelectAllSounds()
 
     selectedSound.store (nullptr);
     listeners.call ([this] (Listener& l) { l.selectedSoundChanged (getSelectedSound()); });
+}
+
+std::vector<QBSamplerSound*> QBSoundsManager::getSelectedSounds() const
+{
+    std::vector<QBSamplerSound*> selected;
+
+    for (auto* sound : sounds)
+        if (sound->selected.load())
+            selected.push_back (sound);
+
+    return selected;
+}
+
+int QBSoundsManager::getNumSelectedSounds() const
+{
+    return (int) getSelectedSounds().size();
+}
+
+void QBSoundsManager::setSoundAcrossKeyboard()
+{
+    const auto selected = getSelectedSounds();
+
+    if (sounds.isEmpty() || selected.size() != 1)
+        return;
+
+    // The one selected sound, whether chosen plainly or by toggling.
+    QBSamplerSound::Ptr kept = selected.front();
+
+    stopPreview();
+    listeners.call ([this] (Listener& l) { l.soundsRemoved (false, layerIndex); });
+
+    std::vector<QBSamplerSound*> inLayer;
+
+    for (auto* sound : sounds)
+        if (sound->getRoundRobinLayer() == getCurrentRoundRobinLayer())
+            inLayer.push_back (sound);
+
+    if (inLayer.size() >= 2)
+        for (auto i = (int) inLayer.size(); --i >= 0;)
+            if (inLayer[(size_t) i] != kept.get())
+                removeSound (i);
+
+    kept->setRootNote (keyboardCentre);
+    kept->setKeyRange (0, QBSamplerSound::maxKey);
+
+    listeners.call ([this] (Listener& l) { l.soundMappedAcrossKeyboard (getSelectedSound()); });
+    listeners.call ([this] (Listener& l) { l.soundSettingsChanged (getSelectedSound()); });
+    manager.updateKeysWithSoundAttached();
+}
+
+//==============================================================================
+std::unique_ptr<QBSoundFileHandle> QBSoundsManager::rebuildSampleLayers (QBSamplerSound& sound, std::optional<QBSampleLayer> added,
+                                                                        int removedIndex)
+{
+    const auto count = sound.getNumLoadedSampleLayers();
+    std::vector<QBSampleLayer> layers;
+    layers.reserve ((size_t) count + 1);   // nothing below allocates inside the note lock
+
+    auto kept = sounds;
+    kept.removeObject (&sound);
+    std::unique_ptr<QBSoundFileHandle> removed;
+
+    {
+        const juce::ScopedLock heldNotes (engine.getNoteLock());
+        engine.stopVoicesPlayingSoundsOutside (kept);
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (i == removedIndex)
+                removed = sound.getSampleLayer (i).takeHandle();
+            else
+                layers.push_back (std::move (sound.getSampleLayer (i)));
+        }
+
+        if (added.has_value())
+            layers.push_back (std::move (*added));
+
+        sound.swapSampleLayers (layers);
+    }
+
+    sound.thumbnailLayer = -1;   // the layers' places may have moved
+    return removed;
+}
+
+void QBSoundsManager::addSampleLayer (const QBSampleLocation& location)
+{
+    auto* sound = getSelectedSound();
+
+    if (sound == nullptr)
+        return;
+
+    auto& pool = manager.getSoundFilePool();
+    const auto exists = location.file != juce::File() && location.file.existsAsFile();
+    auto handle = exists ? pool.getOrCreate (location, layerIndex) : nullptr;
+
+    if (handle == nullptr)
+    {
+        // A layer without an open file would be read by the thumbnail, the preload and the
+        // voices: it is refused like a sound with a missing file.
+        reportMissingFile (location.getPathText());
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        rebuildSampleLayers (*sound, QBSampleLayer::create (location, std::move (handle), 0), -1);
+        sound->selectedSampleLayer.store (sound->getNumLoadedSampleLayers() - 1);
+        sound->updatePreloadRegions();
+    }
+
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+    triggerAsyncUpdate();
+    listeners.call ([] (Listener& l) { l.blinkBPMSelector(); });
+}
+
+void QBSoundsManager::removeSampleLayer (int index)
+{
+    auto* sound = getSelectedSound();
+
+    if (sound == nullptr || sound->getNumLoadedSampleLayers() < 2)
+        return;
+
+    if (juce::isPositiveAndBelow (index, sound->getNumLoadedSampleLayers()))
+    {
+        const juce::ScopedLock sl (lock);
+        const auto selected = sound->selectedSampleLayer.load();
+        const auto last = sound->getNumLoadedSampleLayers() - 1;
+
+        auto released = rebuildSampleLayers (*sound, std::nullopt, index);
+
+        if (index < selected || selected == last)
+            sound->selectedSampleLayer.store (juce::jmax (0, selected - 1));
+
+        manager.getSoundFilePool().release (std::move (released));
+    }
+
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+    triggerAsyncUpdate();
+}
+
+void QBSoundsManager::setCurrentSampleLayer (int index)
+{
+    auto* sound = getSelectedSound();
+
+    if (sound == nullptr)
+        return;
+
+    if (juce::isPositiveAndBelow (index, sound->getNumLoadedSampleLayers()))
+    {
+        sound->selectedSampleLayer.store (index);
+
+        if (sound->thumbnailLayer != index)
+            refreshThumbnail (*sound);
+    }
+
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+    triggerAsyncUpdate();
+}
+
+//==============================================================================
+void QBSoundsManager::addRoundRobinLayer()
+{
+    const auto count = rrLayers.load();
+
+    if (count >= maxRoundRobinLayers)
+        return;
+
+    rrLayers.store (count + 1);
+
+    if (count != currentRoundRobinLayer.load())
+        unSelectAllSounds();
+
+    currentRoundRobinLayer.store (count);
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+    markGroupTouched();
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+}
+
+void QBSoundsManager::setCurrentRoundRobinLayer (int layer)
+{
+    if (layer != currentRoundRobinLayer.load())
+        unSelectAllSounds();
+
+    currentRoundRobinLayer.store (layer);
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+}
+
+void QBSoundsManager::removeRoundRobinLayer (int layer)
+{
+    const juce::ScopedLock sl (lock);
+    const auto count = rrLayers.load();
+
+    if (count <= 1 || ! juce::isPositiveAndBelow (layer, count))
+        return;
+
+    unSelectAllSounds();
+
+    juce::ReferenceCountedArray<QBSamplerSound> kept;
+
+    for (auto* sound : sounds)
+        if (sound->getRoundRobinLayer() != layer)
+            kept.add (sound);
+
+    // The kept sounds move down inside the note lock, so no note sees half of the change.
+    publishSounds (kept, [this, layer]
+    {
+        for (auto* sound : sounds)
+            if (const auto own = sound->getRoundRobinLayer(); own > layer)
+                sound->setRoundRobinLayer (own - 1);
+    });
+
+    const auto current = currentRoundRobinLayer.load();
+
+    if (layer < current || current == count - 1)
+        currentRoundRobinLayer.store (juce::jmax (0, current - 1));
+
+    rrLayers.store (count - 1);
+    kept.clear();   // the dropped sounds go here, on the message thread
+
+    markGroupTouched();
+    listeners.call ([] (Listener& l) { l.soundsChanged(); });
+}
+
+//==============================================================================
+juce::AudioThumbnailCache& QBSoundsManager::getThumbnailCache()
+{
+    if (thumbnailCache == nullptr)
+        thumbnailCache = std::make_unique<juce::AudioThumbnailCache> (maxThumbnails);
+
+    return *thumbnailCache;
+}
+
+void QBSoundsManager::refreshThumbnail (QBSamplerSound& sound)
+{
+    auto* thumbnail = sound.getThumbnail();
+    const auto shown = sound.selectedSampleLayer.load();
+
+    if (thumbnail == nullptr || ! juce::isPositiveAndBelow (shown, sound.getNumLoadedSampleLayers()))
+        return;
+
+    sound.thumbnailLayer = shown;
+    const auto& layer = sound.getSampleLayer (shown);
+
+    // The file's id as hash: a file shown before comes back from the cache without a re-read.
+    thumbnail->setReader (manager.getSoundFilePool().createThumbnailReader (layer.getLocation(), layerIndex).release(),
+                          layer.getHandle().getFileId());
+}
+
+void QBSoundsManager::handleAsyncUpdate()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* sound : sounds)
+        if (sound->getThumbnail() != nullptr && sound->selectedSampleLayer.load() != sound->thumbnailLayer)
+            refreshThumbnail (*sound);
+}
+
+void QBSoundsManager::updatePreloadRegions()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* sound : sounds)
+        sound->updatePreloadRegions();
 }
