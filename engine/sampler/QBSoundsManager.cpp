@@ -1,6 +1,7 @@
 #include "engine/sampler/QBSoundsManager.h"
 
 #include "core/QBManager.h"
+#include "core/QBStoredPath.h"
 #include "core/qbr/ThreadPool.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/sampler/QBLayer.h"
@@ -9,6 +10,9 @@
 #include "library/QBLibraryManager.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -47,6 +51,43 @@ namespace
     {
         if (field.load() != value)
             field.store (value);
+    }
+
+    /** A stored integer read like the C library's atoi: leading white space, a sign, then the
+        digits up to the first other character; none reads as 0. Held within 32 bits. */
+    int readInteger (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const auto negative = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        juce::int64 value = 0;
+
+        for (; p.isDigit(); ++p)
+            value = juce::jmin ((juce::int64) std::numeric_limits<int>::max() + 1, value * 10 + (*p - '0'));
+
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                                   negative ? -value : value);
+    }
+
+    /** The number at the end of an attribute name ("f12" gives 12, "f" gives 0). */
+    int trailingIndex (const juce::String& name)
+    {
+        auto start = name.length();
+
+        while (start > 0 && juce::CharacterFunctions::isDigit (name[start - 1]))
+            --start;
+
+        return readInteger (name.substring (start));
+    }
+
+    /** The path text of a sample as the list stores it. */
+    juce::String storedPathOf (const QBSampleLocation& location, const juce::File& libraryFolder)
+    {
+        const auto stored = QBStoredPath::toStoredInFolder (location.file, libraryFolder);
+        return location.isArchived() ? stored + "/" + location.entryName : stored;
     }
 
     /** The file name, with extension, of a sample layer: an archived one is named by its entry. */
@@ -799,6 +840,135 @@ void QBSoundsManager::removeRoundRobinLayer (int layer)
 
     markGroupTouched();
     listeners.call ([] (Listener& l) { l.soundsChanged(); });
+}
+
+//==============================================================================
+void QBSoundsManager::saveToXml (juce::XmlElement* element) const
+{
+    if (element == nullptr)
+        return;
+
+    element->setAttribute ("rrLayers", getRoundRobinLayerCount());
+    element->setAttribute ("rrMode", getRoundRobinMode());
+
+    const auto& libraryFolder = manager.getLibraryManager().getSampleLibraryFolder();
+
+    for (auto* sound : sounds)
+    {
+        auto* child = element->createNewChildElement ("S");
+
+        // "rrMode" is made after bpm0 and only rewritten after that, so it stands third.
+        for (int i = 0; i < sound->getNumLoadedSampleLayers(); ++i)
+        {
+            const auto& layer = sound->getSampleLayer (i);
+            child->setAttribute ("f" + juce::String (i), storedPathOf (layer.getLocation(), libraryFolder));
+            child->setAttribute ("bpm" + juce::String (i), layer.getTempo());
+            child->setAttribute ("rrMode", sound->getSampleLayerOrder());
+        }
+
+        child->setAttribute ("rrLayer", sound->getRoundRobinLayer());
+        child->addTextElement (sound->settingsToBase64());
+    }
+}
+
+void QBSoundsManager::loadFromXml (const juce::XmlElement* element, std::function<void()> completion)
+{
+    if (element == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    // The old sounds stay alive until the new ones hold their files, so a file that both use
+    // is shared, not opened and checked again.
+    juce::ReferenceCountedArray<QBSamplerSound> retired;
+    clearSoundsInto (retired);
+    manager.updateKeysWithSoundAttached();
+    listeners.call ([this] (Listener& l) { l.soundsRemoved (false, layerIndex); });
+
+    // A count of 0 or less would leave no layer to play and divide by zero in the random modes.
+    rrLayers.store (juce::jlimit (1, maxRoundRobinLayers, element->hasAttribute ("rrLayers") ? readInteger (element->getStringAttribute ("rrLayers")) : 1));
+    currentRoundRobinLayer.store (0);
+    rrMode.store (readInteger (element->getStringAttribute ("rrMode")));
+    resetRoundRobinPositions();
+
+    const auto& groups = manager.getLibraryManager().getGroupManager();
+    juce::ReferenceCountedArray<QBSamplerSound> built;
+    auto detectedTempo = false;
+    auto anySound = false;
+
+    for (auto* child : element->getChildWithTagNameIterator ("S"))
+    {
+        anySound = true;
+
+        QBSoundSettings settings;
+        auto sampleOrder = 0, roundRobinLayer = 0;
+        std::vector<std::pair<int, juce::String>> files;
+
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+        {
+            const auto name = child->getAttributeName (i);
+
+            if (name == "rrMode")
+                sampleOrder = readInteger (child->getAttributeValue (i));
+            else if (name == "rrLayer")
+                roundRobinLayer = readInteger (child->getAttributeValue (i));
+            else if (name.startsWithChar ('f'))
+                files.emplace_back (trailingIndex (name), child->getAttributeValue (i));
+        }
+
+        std::stable_sort (files.begin(), files.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        auto refused = false;
+
+        for (const auto& [index, path] : files)
+        {
+            const auto location = groups.resolveSamplePath (path);
+
+            if (location.file == juce::File())
+            {
+                reportMissingFile (path);
+                refused = true;
+                continue;
+            }
+
+            settings.entries.push_back ({ location, readInteger (child->getStringAttribute ("bpm" + juce::String (index))) });
+        }
+
+        QBSamplerSound::settingsFromBase64 (child->getAllSubText().trim(), settings);
+
+        if (refused)
+            continue;
+
+        if (previewMode && ! (settings.keyRangeLow <= keyboardCentre && settings.keyRangeHigh > keyboardCentre))
+            continue;
+
+        const auto layer = juce::jlimit (0, rrLayers.load() - 1, roundRobinLayer);
+
+        if (auto sound = buildSound (settings, sampleOrder, layer, false, detectedTempo))
+            built.add (sound);
+    }
+
+    // One swap for the whole list: the audio thread waits once, not once per sound.
+    appendSounds (built);
+
+    if (! built.isEmpty())
+    {
+        listeners.call ([this] (Listener& l) { l.selectedSoundChanged (getSelectedSound()); });
+
+        if (detectedTempo)
+            listeners.call ([] (Listener& l) { l.blinkBPMSelector(); });
+    }
+
+    if (anySound)
+        listeners.call ([this] (Listener& l) { l.allSoundsLoaded (sounds.getLast().get()); });
+
+    retired.clear();
+    manager.getSoundFilePool().purgeUnusedResources();
+
+    if (completion)
+        completion();
+    else
+        allSoundsLoaded();
 }
 
 //==============================================================================

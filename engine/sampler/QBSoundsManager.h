@@ -166,6 +166,21 @@ public:
     /** Recomputes the preload regions of every sample layer of every sound. */
     void updatePreloadRegions();
 
+    //==============================================================================
+    // The list as XML (message thread).
+
+    /** Writes "rrLayers", "rrMode" and one child "S" per sound onto the element (nothing when
+        it is null). A file inside the sample-library folder is stored relative to it, with "/"
+        between names; any other with its full path. */
+    void saveToXml (juce::XmlElement* element) const;
+
+    /** Replaces the whole list with the one the element holds, then runs the completion (or,
+        without one, allSoundsLoaded). A null element changes nothing. Files still open for the
+        old sounds are shared by the new ones rather than opened again. A sound whose file is
+        missing, or whose relative path leads out of the sample-library folder, is left out
+        and reported. */
+    void loadFromXml (const juce::XmlElement* element, std::function<void()> completion);
+
     /** Gives every thumbnail whose sound shows another sample layer now a reader for that layer. */
     void handleAsyncUpdate() override;
 
