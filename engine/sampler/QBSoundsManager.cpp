@@ -843,6 +843,527 @@ void QBSoundsManager::removeRoundRobinLayer (int layer)
 }
 
 //==============================================================================
+void QBSoundsManager::sendSettingsChanged()
+{
+    listeners.call ([this] (Listener& l) { l.soundSettingsChanged (getSelectedSound()); });
+}
+
+void QBSoundsManager::sendRangeChanged()
+{
+    listeners.call ([this] (Listener& l) { l.soundRangeChanged (getSelectedSound()); });
+    manager.updateKeysWithSoundAttached();
+}
+
+float QBSoundsManager::toLoopValue (const QBSamplerSound& sound, float fraction)
+{
+    if (! sound.getLoopPositionSync() || sound.getNumLoadedSampleLayers() == 0)
+        return fraction;
+
+    const auto& layer = sound.getSampleLayer (juce::jlimit (0, sound.getNumLoadedSampleLayers() - 1, sound.selectedSampleLayer.load()));
+    const auto length = (float) (juce::int32) layer.getLengthInFrames();
+    const auto framesPerBeat = (int) (layer.getSampleRate() * 60.0 / (double) layer.getTempo());
+
+    if (framesPerBeat <= 0)
+        return fraction;
+
+    return (float) juce::roundToInt (length * fraction / (float) framesPerBeat) / 100.0f;   // whole beats / 100
+}
+
+void QBSoundsManager::setStartSoundPosition (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([fraction] (QBSamplerSound& s) { s.setStartPosition (fraction); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setEndSoundPosition (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([fraction] (QBSamplerSound& s) { s.setEndPosition (fraction); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setStartLoopPosition (float value)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([value] (QBSamplerSound& s) { s.setLoopStart (value); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setEndLoopPosition (float value)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([value] (QBSamplerSound& s) { s.setLoopEnd (value); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setStartLoopPositionRel (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([fraction] (QBSamplerSound& s) { s.setLoopStart (toLoopValue (s, fraction)); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setEndLoopPositionRel (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([fraction] (QBSamplerSound& s) { s.setLoopEnd (toLoopValue (s, fraction)); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setLoopPositionSync (bool on)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([on] (QBSamplerSound& s) { s.setLoopPositionSync (on); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setLoopActive (bool on)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([on] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.loop, on); });
+    engine.waitForLock();   // in place before the next block starts
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setPingPongActive (bool on)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([on] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.pingPong, on); });
+    engine.waitForLock();
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setReverseActive (bool on)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([on] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.reverse, on); });
+    engine.waitForLock();
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setFadeIn (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([fraction] (QBSamplerSound& s)
+    {
+        const juce::ScopedLock sl (s.lock);
+        storeIfDifferent (s.fadeIn, fraction);
+
+        if (fraction > 1.0f - s.fadeOut.load())
+            storeIfDifferent (s.fadeOut, 1.0f - fraction);
+    });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setFadeOut (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([fraction] (QBSamplerSound& s)
+    {
+        const juce::ScopedLock sl (s.lock);
+        storeIfDifferent (s.fadeOut, fraction);
+
+        if (fraction > 1.0f - s.fadeIn.load())
+            storeIfDifferent (s.fadeIn, 1.0f - fraction);
+    });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setLoopCrossfade (float fraction)
+{
+    if (sounds.isEmpty())
+        return;
+
+    const auto held = juce::jlimit (0.0f, largestLoopCrossfade, fraction);
+    forEditedSounds ([held] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.loopCrossfade, held); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundVolume (int percent)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([percent] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.volume, percent); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundPan (float pan)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([pan] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.pan, pan); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundTune (int semitones)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([semitones] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.tune, semitones); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundRootNote (int key)
+{
+    if (sounds.isEmpty())
+        return;
+
+    stopPreview();
+    forEditedSounds ([key] (QBSamplerSound& s) { s.setRootNote (key); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundBPM (int bpm)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([bpm] (QBSamplerSound& s)
+    {
+        const juce::ScopedLock sl (s.lock);
+
+        if (s.getNumLoadedSampleLayers() > 0)
+            s.getSampleLayer (juce::jlimit (0, s.getNumLoadedSampleLayers() - 1, s.selectedSampleLayer.load())).setTempo (bpm);
+    });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundRepitchMode (int mode)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([mode] (QBSamplerSound& s)
+    {
+        const juce::ScopedLock sl (s.lock);
+
+        if (mode != 1 || fitsRepitching (s))
+            storeIfDifferent (s.repitchMode, (juce::uint8) mode);
+    });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundFormantMode (int mode)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([mode] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.formantMode, (juce::uint8) mode); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundTempoSync (bool on)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([on] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.tempoSync, on); });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundSpeedFactor (double factor)
+{
+    if (sounds.isEmpty())
+        return;
+
+    const auto held = juce::jlimit (slowestSpeedFactor, fastestSpeedFactor, factor);
+    forEditedSounds ([held] (QBSamplerSound& s) { const juce::ScopedLock sl (s.lock); storeIfDifferent (s.speedFactor, held); });
+}
+
+void QBSoundsManager::resetSoundToDefault()
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([] (QBSamplerSound& s)
+    {
+        const juce::ScopedLock sl (s.lock);
+        storeIfDifferent (s.repitchMode, (juce::uint8) 0);
+        storeIfDifferent (s.formantMode, (juce::uint8) 0);
+        storeIfDifferent (s.tempoSync, false);
+        storeIfDifferent (s.speedFactor, 1.0);
+        storeIfDifferent (s.loop, false);
+        storeIfDifferent (s.pingPong, false);
+
+        // Through the setters, so the loop goes back to fractions and the preload follows.
+        s.setLoopPositionSync (false);
+        s.setStartPosition (0.0f);
+        s.setEndPosition (1.0f);
+        s.setLoopStart (0.0f);
+        s.setLoopEnd (1.0f);
+
+        storeIfDifferent (s.reverse, false);
+        storeIfDifferent (s.volume, 100);
+        storeIfDifferent (s.pan, 0.0f);
+        storeIfDifferent (s.tune, 0);
+        storeIfDifferent (s.fadeIn, 0.0f);
+        storeIfDifferent (s.fadeOut, 0.0f);
+        storeIfDifferent (s.loopCrossfade, 0.0f);
+    });
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSoundRangeMin (int key)
+{
+    const auto selected = getSelectedSounds();
+
+    if (selected.empty())
+        return;
+
+    stopPreview();
+
+    for (auto* sound : selected)
+    {
+        sound->setKeyRange (key, juce::jmax (key, sound->getKeyRangeHigh()));
+        listeners.call ([sound] (Listener& l) { l.soundRangeChanged (sound); });
+    }
+
+    manager.updateKeysWithSoundAttached();
+}
+
+void QBSoundsManager::setSoundRangeMax (int key)
+{
+    const auto selected = getSelectedSounds();
+
+    if (selected.empty())
+        return;
+
+    stopPreview();
+
+    for (auto* sound : selected)
+    {
+        sound->setKeyRange (juce::jmin (key, sound->getKeyRangeLow()), key);
+        listeners.call ([sound] (Listener& l) { l.soundRangeChanged (sound); });
+    }
+
+    manager.updateKeysWithSoundAttached();
+}
+
+void QBSoundsManager::setMappedNoteRangeForSelectedSound (int low, int high)
+{
+    auto* sound = getSelectedSound();
+
+    if (sounds.isEmpty() || sound == nullptr)
+        return;
+
+    stopPreview();
+    sound->setKeyRange (low, juce::jmax (low, high));
+    sendRangeChanged();
+}
+
+void QBSoundsManager::setMappedVelocityMin (int velocity)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([velocity] (QBSamplerSound& s)
+    {
+        const auto high = s.getVelocityRangeHigh();
+
+        if (velocity < high - minimumVelocitySpan)
+            applyVelocityRule (s, velocity, juce::jmax (velocity, high));
+    });
+    sendRangeChanged();
+}
+
+void QBSoundsManager::setMappedVelocityMax (int velocity)
+{
+    if (sounds.isEmpty())
+        return;
+
+    forEditedSounds ([velocity] (QBSamplerSound& s)
+    {
+        const auto low = s.getVelocityRangeLow();
+
+        if (velocity > low + minimumVelocitySpan)
+            applyVelocityRule (s, juce::jmin (velocity, low), velocity);
+    });
+    sendRangeChanged();
+}
+
+void QBSoundsManager::startMovingSounds()
+{
+    if (sounds.isEmpty())
+        return;
+
+    stopPreview();
+    listeners.call ([] (Listener& l) { l.selectedSoundChanged (nullptr); });
+}
+
+void QBSoundsManager::moveSounds (int keyShift, int velocityShift)
+{
+    const auto selected = getSelectedSounds();
+
+    if (selected.empty())
+        return;
+
+    auto& keyboard = manager.getLayer (juce::jlimit (0, QBManager::numLayers - 1, manager.getSoundEditorLayer())).getSamplerEngine();
+
+    auto keyLow = QBSamplerSound::maxKey + 1, keyHigh = 0, velocityLow = maxVelocity, velocityHigh = 0;
+
+    for (auto* sound : selected)
+    {
+        keyLow = juce::jmin (keyLow, sound->getKeyRangeLow());
+        keyHigh = juce::jmax (keyHigh, sound->getKeyRangeHigh());
+        velocityLow = juce::jmin (velocityLow, sound->getVelocityRangeLow());
+        velocityHigh = juce::jmax (velocityHigh, sound->getVelocityRangeHigh());
+    }
+
+    if (keyLow < keyboard.getKeyboardRangeMin() && keyboard.getKeyboardRangeMax() < keyHigh)
+    {
+        keyboard.setKeyboardRangeMin (keyLow);
+        keyboard.setKeyboardRangeMax (keyHigh);
+    }
+
+    // The velocities move as one block that rests on 0 or 127 rather than squeezing.
+    const auto span = velocityHigh - velocityLow;
+    auto newVelocityHigh = juce::jmin (velocityHigh - velocityShift, maxVelocity);
+    auto newVelocityLow = juce::jmax (velocityLow - velocityShift, 0);
+
+    if (newVelocityHigh - newVelocityLow != span)
+    {
+        if (velocityLow - velocityShift <= 0)
+            newVelocityHigh = span;
+        else if (velocityHigh - velocityShift > maxVelocity - 1)
+            newVelocityLow = maxVelocity - span;
+    }
+
+    auto canMoveDown = true, canMoveUp = true;
+
+    for (auto* sound : selected)
+    {
+        canMoveDown = canMoveDown && sound->getKeyRangeLow() - keyShift >= 0;
+        canMoveUp = canMoveUp && sound->getKeyRangeHigh() - keyShift < QBSamplerSound::maxKey + 1;
+    }
+
+    const auto keysMove = (keyShift > 0 && canMoveDown) || (keyShift < 0 && canMoveUp);
+    auto movedLow = QBSamplerSound::maxKey + 1, movedHigh = 0;
+
+    for (auto* sound : selected)
+    {
+        if (keysMove)
+        {
+            sound->setKeyRange (sound->getKeyRangeLow() - keyShift, sound->getKeyRangeHigh() - keyShift);
+            sound->setRootNote (sound->getRootNote() - keyShift);
+        }
+
+        const auto requestedLow = sound->getVelocityRangeLow() + (newVelocityLow - velocityLow);
+        const auto requestedHigh = juce::jmax (juce::jlimit (0, maxVelocity, requestedLow),
+                                               juce::jlimit (0, maxVelocity, sound->getVelocityRangeHigh() + (newVelocityHigh - velocityHigh)));
+        applyVelocityRule (*sound, requestedLow, requestedHigh);
+
+        movedLow = juce::jmin (movedLow, sound->getKeyRangeLow());
+        movedHigh = juce::jmax (movedHigh, sound->getKeyRangeHigh());
+    }
+
+    // The visible keyboard follows the moved sounds and keeps its width.
+    const auto shownLow = keyboard.getKeyboardRangeMin();
+    const auto shownHigh = keyboard.getKeyboardRangeMax();
+    const auto width = shownHigh - shownLow;
+
+    if (movedLow < shownLow && canMoveDown)
+    {
+        keyboard.setKeyboardRangeMin (movedLow);
+        keyboard.setKeyboardRangeMax (movedLow + width);
+    }
+    else if (shownHigh < movedHigh && canMoveUp)
+    {
+        keyboard.setKeyboardRangeMin (movedHigh - width);
+        keyboard.setKeyboardRangeMax (movedHigh);
+    }
+
+    listeners.call ([this] (Listener& l) { l.soundRangeChanged (getSelectedSound()); });
+    sendSettingsChanged();
+    manager.updateKeysWithSoundAttached();
+}
+
+void QBSoundsManager::setZoomLeft (float fraction)
+{
+    auto* sound = getSelectedSound();
+
+    if (sounds.isEmpty() || sound == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (sound->lock);
+        storeIfDifferent (sound->zoomLeft, fraction);
+    }
+
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setZoomRight (float fraction)
+{
+    auto* sound = getSelectedSound();
+
+    if (sounds.isEmpty() || sound == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (sound->lock);
+        storeIfDifferent (sound->zoomRight, fraction);
+    }
+
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setApplyToGroup (bool on)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (on == applyToGroup.load())
+        return;
+
+    applyToGroup.store (on);
+    listeners.call ([this] (Listener& l) { l.applyToGroupChanged (this, applyToGroup.load()); });
+}
+
+void QBSoundsManager::setSelectNoteFromMidiActive (bool on)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (on == selectNoteFromMidiActive.load())
+        return;
+
+    selectNoteFromMidiActive.store (on);
+    sendSettingsChanged();
+}
+
+void QBSoundsManager::setSampleRoundRobinMode (int mode)
+{
+    if (auto* sound = getSelectedSound())
+        sound->setSampleLayerOrder (mode);
+}
+
+//==============================================================================
 void QBSoundsManager::saveToXml (juce::XmlElement* element) const
 {
     if (element == nullptr)

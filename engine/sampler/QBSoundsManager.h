@@ -167,6 +167,79 @@ public:
     void updatePreloadRegions();
 
     //==============================================================================
+    // Editing (message thread). The per-sound operations change the edited sounds: the
+    // selected ones, or every sound while `applyToGroup` is on; the key-range operations and
+    // moveSounds the selected ones only; zoom and the range of the current sound the selected
+    // sound only. With no sounds in the list they do nothing and send nothing, except the four
+    // list settings at the end. Each field is written under its sound's lock.
+
+    void setStartSoundPosition (float fraction);
+    void setEndSoundPosition (float fraction);
+
+    /** Loop points as the sound stores them: fractions, or whole beats / 100 under loop
+        position sync. */
+    void setStartLoopPosition (float value);
+    void setEndLoopPosition (float value);
+
+    /** Loop points as fractions of the sample; a sound under loop position sync gets the
+        nearest whole beat / 100 of its selected sample layer. */
+    void setStartLoopPositionRel (float fraction);
+    void setEndLoopPositionRel (float fraction);
+
+    void setLoopPositionSync (bool on);
+    void setLoopActive (bool on);
+    void setPingPongActive (bool on);
+    void setReverseActive (bool on);
+
+    /** Fades never overlap: the other fade gives way. */
+    void setFadeIn (float fraction);
+    void setFadeOut (float fraction);
+    void setLoopCrossfade (float fraction);
+
+    void setSoundVolume (int percent);
+    void setSoundPan (float pan);
+    void setSoundTune (int semitones);
+    void setSoundRootNote (int key);
+
+    /** The tempo of each edited sound's selected sample layer. */
+    void setSoundBPM (int bpm);
+
+    /** Repitching (1) only for sounds whose sample layers all last at most 60 s. */
+    void setSoundRepitchMode (int mode);
+    void setSoundFormantMode (int mode);
+    void setSoundTempoSync (bool on);
+
+    /** Held within 0.25 to 4; sends nothing. */
+    void setSoundSpeedFactor (double factor);
+
+    /** Playback settings back to their defaults; mapping, layers, tempos and zoom stay. */
+    void resetSoundToDefault();
+
+    /** Key range ends of the selected sounds (high end exclusive). */
+    void setSoundRangeMin (int key);
+    void setSoundRangeMax (int key);
+    void setMappedNoteRangeForSelectedSound (int low, int high);
+
+    /** Velocity range ends of the edited sounds, each only when it keeps the minimum span. */
+    void setMappedVelocityMin (int velocity);
+    void setMappedVelocityMax (int velocity);
+
+    /** A drag of sounds on the key and velocity map begins / moves by the given shifts (both
+        subtracted: positive moves towards lower keys and velocities). The keys move only when
+        every selected sound stays on the keyboard; the velocities move as one block within
+        0..127. The sound editor's keyboard follows the moved sounds. */
+    void startMovingSounds();
+    void moveSounds (int keyShift, int velocityShift);
+
+    void setZoomLeft (float fraction);
+    void setZoomRight (float fraction);
+
+    void setApplyToGroup (bool on);
+    bool getApplyToGroup() const noexcept                       { return applyToGroup.load(); }
+    void setSelectNoteFromMidiActive (bool on);
+    void setSampleRoundRobinMode (int mode);
+
+    //==============================================================================
     // The list as XML (message thread).
 
     /** Writes "rrLayers", "rrMode" and one child "S" per sound onto the element (nothing when
@@ -231,6 +304,23 @@ private:
                                     bool readLoopFromMetadata, bool& detectedTempo);
     void applySettings (QBSamplerSound& sound, const QBSoundSettings& settings) const;
 
+    /** Runs `edit` for every edited sound. */
+    template <typename Edit>
+    void forEditedSounds (Edit&& edit)
+    {
+        const auto everySound = applyToGroup.load();
+
+        for (auto* sound : sounds)
+            if (everySound || sound->selected.load())
+                edit (*sound);
+    }
+
+    /** A loop fraction converted for a sound under loop position sync. */
+    static float toLoopValue (const QBSamplerSound& sound, float fraction);
+
+    void sendSettingsChanged();
+    void sendRangeChanged();
+
     /** Appends built sounds and selects the last one. */
     void appendSounds (const juce::ReferenceCountedArray<QBSamplerSound>& built);
 
@@ -260,6 +350,7 @@ private:
     std::atomic<int> rrMode { (int) QBRoundRobinMode::sequential };
     std::array<std::atomic<juce::uint8>, numKeys> roundRobinPositions;
     std::atomic<QBSamplerSound*> selectedSound { nullptr };
+    std::atomic<bool> applyToGroup { false };
 
     qbr::ListenerList<Listener> listeners;
     juce::String sampleFileWildcard;
