@@ -6,7 +6,12 @@
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace soundslisttest;
 
@@ -396,4 +401,28 @@ TEST_F (SoundsXmlTest, ArchivedSamplesAreStoredAndResolvedByArchiveAndEntry)
 
     EXPECT_EQ (groups.resolveSamplePath ("../samples.qvsample/kick.wav").file, juce::File());
     EXPECT_EQ (groups.resolveSamplePath ("").file, juce::File());
+}
+
+TEST_F (SoundsXmlTest, AReloadedSoundTakesItsThumbnailFromTheCache)
+{
+    list().loadSoundFromFile (settingsFor ({ libraryWav ("Pack/a.wav") }), 0, 0, false, false, false);
+    list().handleUpdateNowIfNeeded();
+
+    auto* first = list().getSound (0)->getThumbnail();
+    ASSERT_NE (first, nullptr);
+
+    // The cache's own thread reads the file once.
+    for (int i = 0; i < 500 && ! first->isFullyLoaded(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    ASSERT_TRUE (first->isFullyLoaded());
+
+    const auto xml = saved();
+    list().loadFromXml (xml.get(), {});
+    list().handleUpdateNowIfNeeded();
+
+    auto* again = list().getSound (0)->getThumbnail();
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->isFullyLoaded()) << "complete at once: nothing read again";
+    EXPECT_NEAR (again->getTotalLength(), 2.0, 1.0e-3);
 }
