@@ -391,16 +391,27 @@ TEST_F (SoundsListTest, ALoadBetweenQuestionAndAnswerRemovesNothingElse)
     list().setSelectSound (a, false);
     list().removeSelectedSounds();
 
-    // The list is loaded again before the user answers; the new sounds are selected too.
-    list().clearSounds();
-    list().loadSoundFromFile (settingsFor ({ wav ("a.wav") }), 0, 0, false, false, false);
-    list().loadSoundFromFile (settingsFor ({ wav ("b.wav") }), 0, 0, false, false, false);
+    // The state is loaded again before the user answers: new sounds over the same files, all
+    // of them selected.
+    juce::XmlElement state ("Sounds");
+    list().saveToXml (&state);
+    list().loadFromXml (&state, {});
+
     for (auto* sound : list().getSounds())
         list().setSelectSound (sound, true);
 
     popups().dismissCurrent (1);
 
     EXPECT_EQ (list().getNumSounds(), 2);
+
+    // The same happens after a plain clear and reload.
+    list().setSelectSound (list().getSound (0), false);
+    list().removeSelectedSounds();
+    list().clearSounds();
+    list().loadSoundFromFile (settingsFor ({ wav ("a.wav") }), 0, 0, false, false, false);
+    popups().dismissCurrent (1);
+
+    EXPECT_EQ (list().getNumSounds(), 1);
 }
 
 TEST_F (SoundsListTest, AnAnswerAfterTheListIsGoneDoesNothing)
