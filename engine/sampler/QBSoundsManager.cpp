@@ -489,7 +489,7 @@ void QBSoundsManager::removeSound (int n)
 
     for (int i = 0; i < newSounds.size(); ++i)
     {
-        if (newSounds[i]->getRoundRobinLayer() != getCurrentRoundRobinLayer())
+        if (newSounds.getObjectPointerUnchecked (i)->getRoundRobinLayer() != getCurrentRoundRobinLayer())
             continue;
 
         if (found++ == n)
@@ -513,9 +513,9 @@ void QBSoundsManager::removeSelectedSounds()
     auto chosen = std::make_shared<juce::Array<juce::WeakReference<QBSamplerSound>>>();
     juce::String names;
 
-    for (int i = sounds.size(); --i >= 0;)
+    for (auto* const* entry = sounds.end(); entry != sounds.begin();)
     {
-        auto* sound = sounds.getUnchecked (i).get();
+        auto* sound = *--entry;
 
         if (! sound->selected.load())
             continue;
