@@ -426,3 +426,44 @@ TEST_F (SoundsXmlTest, AReloadedSoundTakesItsThumbnailFromTheCache)
     EXPECT_TRUE (again->isFullyLoaded()) << "complete at once: nothing read again";
     EXPECT_NEAR (again->getTotalLength(), 2.0, 1.0e-3);
 }
+
+TEST_F (SoundsXmlTest, DamagedValuesAndTruncatedBlocksNeverBreakTheLoad)
+{
+    list().addRoundRobinLayer();
+    auto settings = settingsFor ({ libraryWav ("Pack/a.wav"), libraryWav ("Pack/b.wav") });
+    settings.loopPositionSync = 1;
+    settings.loop = 1;
+    list().loadSoundFromFile (settings, 1, 1, false, false, false);
+    const auto original = saved();
+    auto& sound = *original->getChildElement (0);
+
+    const juce::StringArray junk { "", "-1", "-2147483648", "99999999999999", "abc", "1e9", "..", "../../..", "\\", "f" };
+    auto loads = 0;
+
+    for (int i = 0; i < sound.getNumAttributes(); ++i)
+    {
+        for (const auto& value : junk)
+        {
+            juce::XmlElement damaged (*original);
+            damaged.getChildElement (0)->setAttribute (sound.getAttributeName (i), value);
+            list().loadFromXml (&damaged, [&loads] { ++loads; });
+            EXPECT_LE (list().getNumSounds(), 1) << sound.getAttributeName (i) << "=" << value;
+            EXPECT_GE (list().getRoundRobinLayerCount(), 1);
+        }
+    }
+
+    // Every prefix of the settings block.
+    const auto block = sound.getAllSubText();
+
+    for (int length = 0; length <= block.length(); ++length)
+    {
+        juce::XmlElement damaged (*original);
+        damaged.getChildElement (0)->deleteAllTextElements();
+        damaged.getChildElement (0)->addTextElement (block.substring (0, length));
+        list().loadFromXml (&damaged, [&loads] { ++loads; });
+        ASSERT_EQ (list().getNumSounds(), 1) << length;
+        EXPECT_LE (list().getSound (0)->getKeyRangeHigh(), 127);
+    }
+
+    EXPECT_EQ (loads, sound.getNumAttributes() * junk.size() + block.length() + 1) << "one completion per load";
+}
