@@ -20,6 +20,7 @@
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <bitset>
 #include <limits>
 
 namespace
@@ -53,6 +54,7 @@ QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
       soundFilePool (formatManager, preloadCache, readCache)
 {
     formatManager.registerBasicFormats();
+    keysWithSound.reserve ((size_t) numLayers * 128);
 
     buildLayers();
 
@@ -182,7 +184,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
         element.setAttribute ("preset", libraryManager->getLoadedPreset());
         element.setAttribute ("e-width", editorWidth);
         element.setAttribute ("e-height", editorHeight);
-        element.setAttribute ("e-panel", currentEditorPanel);
+        element.setAttribute ("e-panel", (int) currentEditorPanel);
         element.setAttribute ("e-mapLines", showMappedRange ? 1 : 0);
     }
 
@@ -290,15 +292,9 @@ void QBManager::loadEditorState (const juce::XmlElement& element)
     libraryManager->setLoadedPreset (element.getStringAttribute ("preset"));
     editorWidth = intAttributeWithin (element, "e-width", 1, largestEditorSide, defaultEditorWidth);
     editorHeight = intAttributeWithin (element, "e-height", 1, largestEditorSide, defaultEditorHeight);
-    setCurrentEditorPanel (intAttributeWithin (element, "e-panel", 0, numEditorPanels - 1, 0));
-
-    const auto mapLines = element.getBoolAttribute ("e-mapLines", showMappedRange);
-
-    if (mapLines != showMappedRange)
-    {
-        showMappedRange = mapLines;
-        listeners.call ([this] (Listener& l) { l.showMappedRangeChanged (showMappedRange); });
-    }
+    // A stored page equal to the one shown gives the main page, as a page tab would.
+    setCurrentEditorPanel ((QBEditorPanel) intAttributeWithin (element, "e-panel", 0, numEditorPanels - 1, 0));
+    setShowMappedRange (element.getBoolAttribute ("e-mapLines", showMappedRange));
 }
 
 void QBManager::initState()
@@ -328,23 +324,113 @@ void QBManager::initState()
 }
 
 //==============================================================================
-void QBManager::setCurrentEditorPanel (int panel)
+void QBManager::closeExtraPanel()
 {
-    // Asking for the page already shown goes back to the main page.
-    currentEditorPanel = (panel == currentEditorPanel) ? 0 : panel;
-    listeners.call ([this] (Listener& l) { l.currentEditorPanelChanged (currentEditorPanel); });
+    if (currentExtraPanel == QBExtraPanel::none)
+        return;
+
+    currentExtraPanel = QBExtraPanel::none;
+    listeners.call ([this] (Listener& l) { l.setCurrentExtraPanel (currentExtraPanel); });
 }
 
-void QBManager::setEditorSize (int width, int height)
+void QBManager::setCurrentEditorPanel (const QBEditorPanel& panel)
+{
+    setSoundEditorVisible (false);
+    currentEditorPanel = (panel == currentEditorPanel) ? QBEditorPanel::main : panel;
+
+    if (currentEditorPanel != QBEditorPanel::library)
+        showLibraryPanel = false;
+
+    closeExtraPanel();
+    listeners.call ([this] (Listener& l) { l.setCurrentEditorPanel (currentEditorPanel); });
+}
+
+void QBManager::setCurrentExtraPanel (const QBExtraPanel& panel)
+{
+    if (panel == currentExtraPanel)
+        return;
+
+    currentExtraPanel = panel;
+    listeners.call ([this] (Listener& l) { l.setCurrentExtraPanel (currentExtraPanel); });
+}
+
+void QBManager::setCurrentModulationEnginePanel (const QBModulationEnginesPanels& panel)
+{
+    if (panel == currentModulationEnginePanel)
+        return;
+
+    currentModulationEnginePanel = panel;
+    listeners.call ([this] (Listener& l) { l.setCurrentModulationEnginePanel (currentModulationEnginePanel); });
+}
+
+void QBManager::setShowLibraryPanel (bool show)
+{
+    showLibraryPanel = show;
+    closeExtraPanel();
+    listeners.call ([this] (Listener& l) { l.setCurrentEditorPanel (showLibraryPanel ? QBEditorPanel::library : currentEditorPanel); });
+}
+
+void QBManager::showSoundEditor (juce::uint8 layerIndex)
+{
+    setSoundEditorLayer (juce::jmin ((int) layerIndex, numLayers - 1));
+    setSoundEditorVisible (true);
+    closeExtraPanel();
+    listeners.call ([] (Listener& l) { l.setCurrentEditorPanel (QBEditorPanel::soundEditor); });
+}
+
+void QBManager::closeSoundEditor()
+{
+    setSoundEditorVisible (false);
+    layers[(size_t) juce::jlimit (0, numLayers - 1, getSoundEditorLayer())]->getSamplerEngine().setPreviewSelectedSound (false);
+    listeners.call ([] (Listener& l) { l.closeSoundEditor(); });
+    listeners.call ([this] (Listener& l) { l.setCurrentEditorPanel (currentEditorPanel); });
+}
+
+void QBManager::setEditorSize (const int& width, const int& height, const bool& notify)
 {
     editorWidth = width;
     editorHeight = height;
+
+    if (notify)
+        listeners.call ([this] (Listener& l) { l.setEditorSize (editorWidth, editorHeight); });
+}
+
+void QBManager::setShowMappedRange (bool show)
+{
+    if (show == showMappedRange)
+        return;
+
+    showMappedRange = show;
+    listeners.call ([this] (Listener& l) { l.setShowMappedRange (showMappedRange); });
 }
 
 void QBManager::updateKeysWithSoundAttached()
 {
     const juce::ScopedLock sl (lock);
-    keysWithSound.clear();
+    keysWithSound.clear();   // keeps its room for every layer's keys: no allocation below
+
+    for (int layerIndex = 0; layerIndex < numLayers; ++layerIndex)
+    {
+        if (layers[(size_t) layerIndex] == nullptr)   // still being built
+            continue;
+
+        auto& engine = layers[(size_t) layerIndex]->getSamplerEngine();
+        std::bitset<128> keys;
+
+        {
+            // Another thread may call this while the message thread swaps the sound array.
+            const juce::ScopedLock heldNotes (engine.getNoteLock());
+
+            for (auto* sound : engine.getSounds().getSounds())
+                for (auto key = juce::jmax (0, sound->getKeyRangeLow()); key < juce::jmin (128, sound->getKeyRangeHigh()); ++key)
+                    keys.set ((size_t) key);
+        }
+
+        for (int key = 0; key < 128; ++key)
+            if (keys[(size_t) key])
+                keysWithSound.emplace_back (layerIndex, key);
+    }
+
     listeners.call ([] (Listener& l) { l.updateKeysWithSoundAttached(); });
 }
 

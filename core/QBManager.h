@@ -30,6 +30,38 @@ class QBArpsManager;
 class QBSamplerEngineBase;
 class QBExposedParameter;
 
+/** The editor's pages, switched through the manager. */
+enum class QBEditorPanel : int
+{
+    main = 0,
+    controls = 1,
+    effects = 2,
+    modulation = 3,
+    master = 4,
+    soundEditor = 5,
+    arpeggiator = 6,
+    library = 7,
+    xyPad = 8,
+    chords = 9
+};
+
+/** The overlay panel that is open over the page. */
+enum class QBExtraPanel : int
+{
+    none = 0,
+    info = 1,
+    settings = 2
+};
+
+/** The modulation engine (0 to 3) whose settings the modulation page shows. */
+enum class QBModulationEnginesPanels : int
+{
+    engine1 = 0,
+    engine2 = 1,
+    engine3 = 2,
+    engine4 = 3
+};
+
 /**
     The per-instance hub: builds and owns every engine object (layers, modulation engines, XY
     pad, master, preview engine, MIDI manager, pattern library, sound library), the streaming
@@ -44,6 +76,12 @@ class QBExposedParameter;
     loads run on their caller's thread under the processor's callback lock and state lock (see
     `loadState`); saves take no processor lock. The layer clipboard belongs to the message
     thread. In the plug-ins the constructor registers the 1130 host parameters.
+
+    Navigation: the editor's page, overlay, modulation-engine page, library and sound-editor
+    state live here rather than in the editor, so an editor made again starts from them.
+    Editor components change them through the setters below, on the message thread (the state
+    load may call the page setters on its own thread); listeners always hear of a change on the
+    message thread, and every value a notification passes is read when it is delivered.
 */
 class QBManager
 {
@@ -59,9 +97,13 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void currentEditorPanelChanged (int /*panel*/) {}
-        virtual void showMappedRangeChanged (bool) {}
+        virtual void setCurrentEditorPanel (QBEditorPanel) {}
+        virtual void setCurrentExtraPanel (QBExtraPanel) {}
+        virtual void setCurrentModulationEnginePanel (QBModulationEnginesPanels) {}
+        virtual void setEditorSize (int /*width*/, int /*height*/) {}
         virtual void updateKeysWithSoundAttached() {}
+        virtual void closeSoundEditor() {}
+        virtual void setShowMappedRange (bool) {}
     };
 
     QBManager (QBProcessor& processor, QBPlayhead& playhead);
@@ -99,12 +141,35 @@ public:
     void setSoundEditorLayer (int layerIndex) noexcept  { soundEditorLayer.store (layerIndex, std::memory_order_relaxed); }
 
     // Navigation
-    int getCurrentEditorPanel() const noexcept          { return currentEditorPanel; }
-    void setCurrentEditorPanel (int panel);
+
+    /** Shows a page; asking for the page already shown goes back to the main page. Closes the
+        sound editor (without stopping its preview), the library unless it is the page asked
+        for, and an open overlay. */
+    void setCurrentEditorPanel (const QBEditorPanel& panel);
+    void setCurrentExtraPanel (const QBExtraPanel& panel);
+    void setCurrentModulationEnginePanel (const QBModulationEnginesPanels& panel);
+
+    /** The library covers the current page, or uncovers it; the current page stays. */
+    void setShowLibraryPanel (bool show);
+
+    /** Opens the sound editor over the current page for a layer (0 to 3). */
+    void showSoundEditor (juce::uint8 layerIndex);
+
+    /** Closes the sound editor, stops its layer's preview and returns to the page under it. */
+    void closeSoundEditor();
+
+    /** Stores the editor size; listeners hear of it only when asked. */
+    void setEditorSize (const int& width, const int& height, const bool& notify = false);
+    void setShowMappedRange (bool show);
+
+    /** The current page as its number (0 main ... 9 chords). */
+    int getCurrentEditorPanel() const noexcept          { return (int) currentEditorPanel; }
+    QBExtraPanel getCurrentExtraPanel() const noexcept  { return currentExtraPanel; }
+    QBModulationEnginesPanels getCurrentModulationEnginePanel() const noexcept     { return currentModulationEnginePanel; }
+    bool isShowingLibraryPanel() const noexcept         { return showLibraryPanel; }
     bool isShowingMappedRange() const noexcept          { return showMappedRange; }
     int getEditorWidth() const noexcept                 { return editorWidth; }
     int getEditorHeight() const noexcept                { return editorHeight; }
-    void setEditorSize (int width, int height);
 
     void addListener (Listener* l)                      { listeners.add (l); }
     void removeListener (Listener* l)                   { listeners.remove (l); }
@@ -171,7 +236,13 @@ private:
     std::unique_ptr<juce::MPEInstrument> mpeInstrument;
     std::unique_ptr<QBSamplerEngineBase> previewEngine;
 
-    int currentEditorPanel = 0;
+    /** Closes an open overlay, telling the listeners. */
+    void closeExtraPanel();
+
+    QBEditorPanel currentEditorPanel = QBEditorPanel::main;
+    QBExtraPanel currentExtraPanel = QBExtraPanel::none;
+    QBModulationEnginesPanels currentModulationEnginePanel = QBModulationEnginesPanels::engine1;
+    bool showLibraryPanel = false;
     int editorWidth = defaultEditorWidth;
     int editorHeight = defaultEditorHeight;
     std::atomic<bool> soundEditorVisible { false };

@@ -2,8 +2,10 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "core/QBStoredPath.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
+#include "library/QBLibraryManager.h"
 
 QBGroupManager::QBGroupManager (QBManager& owner, QBLibraryManager& libraryManager)
     : manager (owner),
@@ -45,4 +47,24 @@ void QBGroupManager::setGroupTouched (juce::uint8 layerIndex)
 
     touched[layerIndex] = true;
     listeners.call ([layerIndex] (Listener& l) { l.groupTouchedChanged (layerIndex); });
+}
+
+QBSampleLocation QBGroupManager::resolveSamplePath (const juce::String& storedPath) const
+{
+    const auto path = QBStoredPath::toStored (storedPath);
+    const auto& folder = library.getSampleLibraryFolder();
+
+    // The archive ends at the first ".qvsample" followed by a separator; the rest is the entry.
+    const juce::String archiveEnd = juce::String (QBSampleLocation::archiveMarker) + "/";
+
+    if (const auto marker = path.indexOf (archiveEnd); marker >= 0)
+    {
+        const auto archive = QBStoredPath::toFileInFolder (path.substring (0, marker + archiveEnd.length() - 1), folder);
+        const auto entry = path.substring (marker + archiveEnd.length());
+
+        return archive.has_value() && entry.isNotEmpty() ? QBSampleLocation::inArchive (*archive, entry) : QBSampleLocation {};
+    }
+
+    const auto file = QBStoredPath::toFileInFolder (path, folder);
+    return file.has_value() ? QBSampleLocation::fromFile (*file) : QBSampleLocation {};
 }

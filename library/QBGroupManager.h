@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/qbr/ListenerList.h"
+#include "engine/sampler/streaming/QBSampleLocation.h"
 
 #include <array>
 
@@ -30,6 +31,12 @@ public:
     bool loadGroupWithName (const juce::String& name, juce::uint8 layerIndex);
 
     void setGroupName (const juce::String& name, juce::uint8 layerIndex, bool touched);
+
+    /** The sample a stored path names (either separator), resolved against the library's
+        sample-library folder; an archived sample's path holds the archive's path, "/" and the
+        entry name. An empty path, or a relative one that leads out of the folder, gives an
+        empty location. Whether the file exists is the pool's to find out. */
+    QBSampleLocation resolveSamplePath (const juce::String& storedPath) const;
     void setGroupTouched (juce::uint8 layerIndex);
 
     juce::String getGroupName (int layerIndex) const    { return groupNames[(size_t) layerIndex]; }

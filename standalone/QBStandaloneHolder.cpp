@@ -156,7 +156,7 @@ void QBStandaloneHolder::openFileFromCommandLine (const juce::String& commandLin
 
     // Asking for the page already shown would go back to the main page.
     if (manager->getCurrentEditorPanel() != libraryPanel)
-        manager->setCurrentEditorPanel (libraryPanel);
+        manager->setCurrentEditorPanel ((QBEditorPanel) libraryPanel);
 }
 
 void QBStandaloneHolder::connectMidiInput (const juce::String& identifier)

@@ -1,5 +1,7 @@
 #include "engine/sampler/QBSampleLayer.h"
 
+#include "engine/sampler/QBTempoDetection.h"
+
 std::optional<QBSampleLayer> QBSampleLayer::create (const QBSampleLocation& location,
                                                      std::unique_ptr<QBSoundFileHandle> handle, int tempo)
 {
@@ -12,11 +14,13 @@ std::optional<QBSampleLayer> QBSampleLayer::create (const QBSampleLocation& loca
     return QBSampleLayer (location, std::move (handle), tempo);
 }
 
-int QBSampleLayer::detectTempo (const QBSampleLocation&, juce::int64, double)
+int QBSampleLayer::detectTempo (const QBSampleLocation& location, juce::int64 lengthInFrames, double sampleRate)
 {
-    // The sound list's tempo detection plugs in here; a file it cannot judge (no frames, no
-    // sample rate) keeps the fallback too.
-    return fallbackTempo;
+    // Only the name is read: an archived sample is named by its entry, not by the archive.
+    const auto named = location.isArchived()
+                           ? juce::File ("/" + location.entryName.fromLastOccurrenceOf ("/", false, false))
+                           : location.file;
+    return detectSampleTempo (named, lengthInFrames, sampleRate);
 }
 
 QBSampleLayer::QBSampleLayer (const QBSampleLocation& where, std::unique_ptr<QBSoundFileHandle> h, int bpm)

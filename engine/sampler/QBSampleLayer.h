@@ -24,8 +24,7 @@ public:
     static std::optional<QBSampleLayer> create (const QBSampleLocation& location,
                                                 std::unique_ptr<QBSoundFileHandle> handle, int tempo);
 
-    /** The tempo of a sample from its name and length. Until the sound list brings the full
-        detection this is the fallback tempo for every file. */
+    /** The tempo of a sample from its name and length (see detectSampleTempo). */
     static int detectTempo (const QBSampleLocation& location, juce::int64 lengthInFrames, double sampleRate);
 
     QBSampleLayer (QBSampleLayer&& other) noexcept;

@@ -579,9 +579,11 @@ void QBSamplerEngineMPE::saveToXml (juce::XmlElement& layerElement) const
 {
     layerElement.setAttribute ("settings", QBStoredBlock::encode (getSettingsBlock()));
 
-    // The sound list's XML comes with the sound list; until then a layer's sounds are
-    // represented by its group name alone. This is where the child "Sounds" will be written when
-    // the list holds sounds and the layer's group is missing or touched.
+    // Sounds of a named group that nobody changed are represented by the group's name alone.
+    const auto& groups = manager->getLibraryManager().getGroupManager();
+
+    if (sounds->getNumSounds() > 0 && (groups.getGroupName (layerIndex).isEmpty() || groups.isGroupTouched (layerIndex)))
+        sounds->saveToXml (layerElement.createNewChildElement ("Sounds"));
 }
 
 void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, const juce::String& groupName)
@@ -593,10 +595,9 @@ void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, cons
 
     auto& groups = manager->getLibraryManager().getGroupManager();
 
-    if (layerElement.getChildByName ("Sounds") != nullptr)
+    if (auto* soundsElement = layerElement.getChildByName ("Sounds"))
     {
-        // The sound list's reader comes with the sound list's XML; the group is recorded as the
-        // Part of the state that names it, marked touched.
+        sounds->loadFromXml (soundsElement, {});
         groups.setGroupName (groupName, layerIndex, true);
         return;
     }
@@ -605,14 +606,14 @@ void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, cons
         sounds->clearSounds();
 }
 
-void QBSamplerEngineMPE::saveSoundListToXml (juce::XmlElement&) const
+void QBSamplerEngineMPE::saveSoundListToXml (juce::XmlElement& listElement) const
 {
-    // The sound list writes itself into the element here once it has its XML form.
+    sounds->saveToXml (&listElement);
 }
 
-void QBSamplerEngineMPE::loadSoundListFromXml (const juce::XmlElement&)
+void QBSamplerEngineMPE::loadSoundListFromXml (const juce::XmlElement& listElement)
 {
-    // The sound list replaces itself from the element here once it has its XML form.
+    sounds->loadFromXml (&listElement, {});
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "engine/sampler/streaming/QBSoundFilePool.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 #include <cmath>
 
 namespace
@@ -88,6 +90,8 @@ QBSamplerSound::QBSamplerSound (QBSoundFilePool& filePool, std::vector<QBSampleL
 
 QBSamplerSound::~QBSamplerSound()
 {
+    releaseThumbnail();
+
     if (pool != nullptr)
         for (auto& layer : sampleLayers)
             if (layer.hasHandle())
@@ -509,4 +513,35 @@ juce::String QBSamplerSound::settingsToBase64() const
 bool QBSamplerSound::settingsFromBase64 (const juce::String& text, QBSoundSettings& settings)
 {
     return settings.fromBase64 (text);
+}
+
+//==============================================================================
+void QBSamplerSound::setRootNote (int note)
+{
+    const juce::ScopedLock sl (lock);
+    rootNote.store (juce::jlimit (0, maxKey, note), std::memory_order_relaxed);
+}
+
+void QBSamplerSound::swapSampleLayers (std::vector<QBSampleLayer>& layers) noexcept
+{
+    sampleLayers.swap (layers);
+    numSampleLayers = (int) sampleLayers.size();
+
+    const auto last = juce::jmax (0, numSampleLayers - 1);
+    selectedSampleLayer.store (juce::jlimit (0, last, selectedSampleLayer.load()));
+    currentSampleLayer.store (juce::jlimit (0, last, currentSampleLayer.load()));
+}
+
+void QBSamplerSound::makeThumbnail (juce::AudioFormatManager& formatManager, juce::AudioThumbnailCache& cache)
+{
+    thumbnail = std::make_unique<juce::AudioThumbnail> (thumbnailFramesPerPoint, formatManager, cache);
+    thumbnailLayer = -1;
+}
+
+void QBSamplerSound::releaseThumbnail()
+{
+    if (thumbnail != nullptr)
+        thumbnail->clear();
+
+    thumbnail.reset();
 }

@@ -14,6 +14,12 @@
 
 class QBSoundFilePool;
 
+namespace juce
+{
+    class AudioThumbnail;
+    class AudioThumbnailCache;
+}
+
 /**
     One mapped sound of a sound list: its sample layers (files, owned, with their handles) and
     the settings that say where on the keyboard it sounds and how it plays: region, loop,
@@ -171,6 +177,31 @@ public:
 
     juce::CriticalSection lock;
 
+    //==============================================================================
+    // Changes made by the sound list on the message thread.
+
+    /** Sets the root note under the lock, held within 0..127. */
+    void setRootNote (int note);
+
+    /** Swaps in a new set of sample layers and hands back the old ones; the selected and the
+        current sample layer stay within the new set. The caller holds the engine's note lock
+        and has stopped every voice that plays this sound, so no voice reads a layer that moves. */
+    void swapSampleLayers (std::vector<QBSampleLayer>& layers) noexcept;
+
+    /** Makes the waveform thumbnail over the sound list's cache; its source is set later (see
+        QBSoundsManager::handleAsyncUpdate). */
+    void makeThumbnail (juce::AudioFormatManager& formatManager, juce::AudioThumbnailCache& cache);
+
+    /** Drops the thumbnail, before the cache it lives in goes. */
+    void releaseThumbnail();
+
+    juce::AudioThumbnail* getThumbnail() const noexcept     { return thumbnail.get(); }
+
+    /** The sample layer the thumbnail shows, -1 for none yet. Message thread. */
+    int thumbnailLayer = -1;
+
+    static constexpr int thumbnailFramesPerPoint = 256;
+
 private:
     QBSamplerSound (QBSoundFilePool& pool, std::vector<QBSampleLayer> layers, int mappedNote, juce::uint8 layerIndex);
 
@@ -190,7 +221,7 @@ private:
     const juce::uint8 layerIndex;
     QBSoundFilePool* const pool = nullptr;
     std::vector<QBSampleLayer> sampleLayers;
-    const int numSampleLayers;
+    int numSampleLayers;   // changes only under the engine's note lock (swapSampleLayers)
 
     std::atomic<int> rootNote;
     std::atomic<int> mappedNote;
@@ -204,6 +235,8 @@ private:
     std::atomic<float> loopEnd { 1.0f };
     std::atomic<bool> loopPositionSync { false };
     juce::BigInteger noteSet;
+    std::unique_ptr<juce::AudioThumbnail> thumbnail;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QBSamplerSound)
     JUCE_DECLARE_NON_COPYABLE (QBSamplerSound)
 };

@@ -434,7 +434,7 @@ TEST_F (ActionManagerTest, UndoLeavesEverythingOutsideTheSnapshotAlone)
                                     [] (QBManager& m) { juce::XmlElement parent ("p"); m.getArpsManager().saveToXml (parent, false); return singleLine (parent); } },
         { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().setGroupName ("Strings", 1, true); },
                                     [] (QBManager& m) { return m.getLibraryManager().getGroupManager().getGroupName (1); } },
-        { "editor page",            [] (QBManager& m) { m.setCurrentEditorPanel (6); },
+        { "editor page",            [] (QBManager& m) { m.setCurrentEditorPanel (QBEditorPanel::arpeggiator); },
                                     [] (QBManager& m) { return juce::String (m.getCurrentEditorPanel()); } },
         { "editor size",            [] (QBManager& m) { m.setEditorSize (1300, 900); },
                                     [] (QBManager& m) { return juce::String (m.getEditorWidth()) + "x" + juce::String (m.getEditorHeight()); } },
@@ -743,8 +743,7 @@ std::vector<int> mappedKeys (QBSoundsManager& list)
     return keys;
 }
 
-// Runs once the sound list writes and reads its XML: the snapshot's sound list is empty until then.
-TEST_F (ActionManagerTest, DISABLED_TheSoundListComesBackOnUndo)
+TEST_F (ActionManagerTest, TheSoundListComesBackOnUndo)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("undo-sound-list");
     folder.createDirectory();

@@ -51,3 +51,54 @@ TEST (QBStoredPath, StoringAndReadingBackGivesTheSameFile)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (QBStoredPath, FilesInsideTheFolderAreStoredRelativeWithSlashes)
+{
+    const juce::File folder ("/home/a/Library");
+
+    const std::pair<const char*, const char*> cases[] {
+        { "/home/a/Library/Pack/a.wav",         "Pack/a.wav" },
+        { "/home/a/Library/Pack/Deep/b.wav",    "Pack/Deep/b.wav" },
+        { "/home/a/Library/c.wav",              "c.wav" },
+        { "/home/a/Other/d.wav",                "/home/a/Other/d.wav" },
+        { "/home/a/LibraryX/e.wav",             "/home/a/LibraryX/e.wav" },
+        { "/home/a/library/f.wav",              "/home/a/library/f.wav" },   // names differ in case here
+    };
+
+    for (const auto& [path, stored] : cases)
+        EXPECT_EQ (QBStoredPath::toStoredInFolder (juce::File (path), folder), stored) << path;
+}
+
+TEST (QBStoredPath, RelativePathsStayInsideTheFolder)
+{
+    const juce::File folder ("/home/a/Library");
+
+    const std::pair<const char*, const char*> cases[] {
+        { "Pack/a.wav",             "/home/a/Library/Pack/a.wav" },
+        { "Pack\\a.wav",            "/home/a/Library/Pack/a.wav" },
+        { "Pack/../a.wav",          "/home/a/Library/a.wav" },
+        { "/elsewhere/a.wav",       "/elsewhere/a.wav" },       // absolute: used as stored
+        { "../a.wav",               nullptr },
+        { "..\\..\\etc\\passwd",    nullptr },
+        { "Pack/../../a.wav",       nullptr },
+        { "..",                     nullptr },
+        { "",                       nullptr },
+    };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        const auto file = QBStoredPath::toFileInFolder (stored, folder);
+
+        if (expected == nullptr)
+            EXPECT_FALSE (file.has_value()) << stored;
+        else
+            EXPECT_EQ (file.value_or (juce::File()).getFullPathName(), expected) << stored;
+    }
+
+    EXPECT_FALSE (QBStoredPath::toFileInFolder ("a.wav", juce::File()).has_value()) << "no folder, no relative path";
+}
+
+} // namespace
