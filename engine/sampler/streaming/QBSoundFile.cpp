@@ -41,7 +41,10 @@ void QBSoundFile::read (QBSoundFilePool& pool, QBSoundFileUser& user, juce::Audi
             done += pool.getReadCache().read (user, destination, done, n - done, start + done);
 
         if (done < n)
+        {
             file->sharedReader->read (&destination, done, n - done, start + done, true, true);
+            file->numDirectReads.fetch_add (1, std::memory_order_relaxed);
+        }
 
         if (! forward)
             destination.reverse (0, n);

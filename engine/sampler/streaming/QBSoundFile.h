@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,14 @@ struct QBSoundFile
     std::array<std::unique_ptr<juce::AudioFormatReader>, QBSoundResource::numWorkerStreams> workerReaders;
     std::unique_ptr<ReentrantReader> sharedReader;
     QBPreloadStore preloadStore;
+
+    // Set by the pool when the file's last user goes: the read cache then drops the blocks
+    // that queued read-ahead still loads for it.
+    std::atomic<bool> released { false };
+
+    // Reads that the audio thread had to make from the disk itself, because neither cache held
+    // the frames.
+    std::atomic<juce::uint32> numDirectReads { 0 };
 };
 
 /**
