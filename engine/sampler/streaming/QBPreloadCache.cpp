@@ -186,6 +186,12 @@ int QBPreloadCache::getNumQueuedRequests() const
 
 int QBPreloadCache::read (QBSoundFileUser& user, juce::AudioBuffer<float>& destination, int numFrames, juce::int64 fileFrame)
 {
+    return read (user, destination, 0, numFrames, fileFrame);
+}
+
+int QBPreloadCache::read (QBSoundFileUser& user, juce::AudioBuffer<float>& destination, int destStart, int numFrames,
+                          juce::int64 fileFrame)
+{
     auto* file = user.file.get();
 
     if (file == nullptr || numFrames <= 0)
@@ -218,13 +224,13 @@ int QBPreloadCache::read (QBSoundFileUser& user, juce::AudioBuffer<float>& desti
         {
             if (! destination.hasBeenCleared())
                 for (int ch = 0; ch < numDestChannels; ++ch)
-                    destination.clear (ch, done, count);
+                    destination.clear (ch, destStart + done, count);
         }
         else
         {
             // A mono block feeds every channel.
             for (int ch = 0; ch < numDestChannels; ++ch)
-                destination.copyFrom (ch, done, block, std::min (ch, block.getNumChannels() - 1), offset, count);
+                destination.copyFrom (ch, destStart + done, block, std::min (ch, block.getNumChannels() - 1), offset, count);
         }
 
         done += count;

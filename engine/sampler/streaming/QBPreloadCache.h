@@ -57,6 +57,10 @@ public:
         store's lock, allocates nothing. */
     int read (QBSoundFileUser& user, juce::AudioBuffer<float>& destination, int numFrames, juce::int64 fileFrame);
 
+    /** The same, into destination frames d onward. */
+    int read (QBSoundFileUser& user, juce::AudioBuffer<float>& destination, int destStart, int numFrames,
+              juce::int64 fileFrame);
+
     /** One pass of the reader's loop: serves the oldest request once `debounceMs` have passed
         since the last new one. Returns how long to wait before the next pass, in milliseconds;
         0 means at once (a request was served, or the clock wrapped). */
