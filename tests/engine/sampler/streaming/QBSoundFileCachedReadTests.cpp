@@ -1,7 +1,8 @@
 // QBSoundFile::read with both caches at work: once the caches hold what a voice needs, the
-// audio thread reads nothing from the disk itself.
+// audio thread reads nothing from the disk itself, and allocates nothing.
 
 #include "engine/sampler/streaming/StreamingPlayback.h"
+#include "support/AllocationCounter.h"
 
 using namespace streamingtest;
 
@@ -88,9 +89,11 @@ TEST (QBSoundFileCachedReads, OnceTheCachesHoldTheBlocksNoReadGoesToTheDisk)
     juce::AudioBuffer<float> destination (2, 512);
     const int blockSizes[] = { 64, 100, 512, 1, 333 };
     int mismatches = 0;
+    size_t allocations = 0;
 
     for (auto& voice : voices)
     {
+        const ScopedAllocationCounter counter;
         auto& user = voice.getHandle().getUser();
 
         for (juce::int64 played = 0, step = 0; played < 2 * fileLength; ++step)
@@ -106,9 +109,12 @@ TEST (QBSoundFileCachedReads, OnceTheCachesHoldTheBlocksNoReadGoesToTheDisk)
             if (user.lastReadAheadBlock != markBefore)
                 ASSERT_TRUE (waitUntil ([&] { return f.readCache.isIdle(); }));
         }
+
+        allocations += counter.count();
     }
 
     EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (file.numDirectReads.load(), 0u);
 
     // The count is real: a read that neither cache can serve goes to the disk.
