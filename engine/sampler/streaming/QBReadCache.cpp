@@ -214,7 +214,10 @@ void QBReadCache::scheduleReadAhead (const std::shared_ptr<QBSoundFile>& file, i
         const std::lock_guard<std::mutex> guard (queueLock);
 
         if (numQueued == queue.size())
+        {
+            ++numDroppedRequests;
             return;
+        }
 
         auto& slot = queue[(queueFront + numQueued) % queue.size()];
         slot.file = file;
@@ -432,6 +435,12 @@ std::vector<juce::int64> QBReadCache::getCachedBlocks (juce::int64 fileId) const
 
     std::sort (indices.begin(), indices.end());
     return indices;
+}
+
+int QBReadCache::getNumDroppedRequests() const
+{
+    const std::lock_guard<std::mutex> guard (queueLock);
+    return numDroppedRequests;
 }
 
 bool QBReadCache::isIdle() const

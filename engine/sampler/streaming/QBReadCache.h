@@ -91,6 +91,8 @@ public:
     std::vector<juce::int64> getCachedBlocks (juce::int64 fileId) const;
     /** No request waits and no worker is loading. */
     bool isIdle() const;
+    /** Read-ahead requests dropped because the queue was full. */
+    int getNumDroppedRequests() const;
     /** Blocks that the workers have read from disk since construction. */
     juce::int64 getNumBlocksLoaded() const noexcept { return numBlocksLoaded.load(); }
 
@@ -128,6 +130,7 @@ private:
     mutable std::mutex queueLock;
     std::condition_variable queueCondition;
     int numBusyWorkers = 0;
+    int numDroppedRequests = 0;
 
     mutable std::shared_mutex blockLock;
     std::unordered_map<juce::int64, FileBlocks> blocks;     // by file id, then block index

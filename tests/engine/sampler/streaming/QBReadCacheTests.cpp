@@ -2,6 +2,7 @@
 // follows, and files that are given back.
 
 #include "engine/sampler/streaming/StreamingTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <utility>
 
@@ -292,6 +293,41 @@ TEST_F (ReadCacheTest, TheCacheHoldsItsCapacityAndEvictsTheFirstInsertedFirst)
     const auto removed = cache.removeFile (fileId);
     EXPECT_EQ (removed.size(), 8192u);
     EXPECT_EQ (cache.getNumCachedBlocks(), 0);
+}
+
+TEST_F (ReadCacheTest, QueueingNeverAllocatesAndAFullQueueDropsNewRequests)
+{
+    const ScopedSetting buffers (QBSettings::getInstance().preloadCacheBuffers, 8);
+    cache.applyPreloadCacheBuffers();
+
+    constexpr int numBlocks = 12000;
+    auto& handle = open (writeConstantFile (scratch / "long.wav", numBlocks * framesPerBlock, 0.5f));
+
+    // Every request asks for a new block: one worker cannot keep up with a loop that only queues.
+    size_t allocations = 0;
+
+    {
+        const ScopedAllocationCounter counter;
+
+        for (int first = 0; first < 10000; ++first)
+            cache.scheduleReadAhead (handle.getFile(), first * framesPerBlock, true);
+
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (cache.getNumDroppedRequests(), 0);
+    ASSERT_TRUE (waitForWorkers (cache));
+
+    // The queue goes on serving after it has run full and wrapped around.
+    const auto tail = numBlocks - 8;
+    cache.scheduleReadAhead (handle.getFile(), tail * framesPerBlock, true);
+    ASSERT_TRUE (waitForWorkers (cache));
+
+    const auto cached = cache.getCachedBlocks (handle.getFileId());
+    ASSERT_GE (cached.size(), 8u);
+    EXPECT_EQ (cached.back(), numBlocks - 1);
+    EXPECT_EQ (cached[cached.size() - 8], tail);
 }
 
 //==============================================================================
