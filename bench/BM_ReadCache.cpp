@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -59,6 +60,8 @@ void BM_ReadCacheWorkers (benchmark::State& state)
     for (auto& handle : handles)
         directBefore += handle->getFile()->numDirectReads.load();
 
+    const auto started = std::chrono::steady_clock::now();
+
     for (auto _ : state)
     {
         for (size_t v = 0; v < handles.size(); ++v)
@@ -71,6 +74,7 @@ void BM_ReadCacheWorkers (benchmark::State& state)
             std::this_thread::yield();
     }
 
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     juce::uint64 directAfter = 0;
 
     for (auto& handle : handles)
@@ -81,7 +85,7 @@ void BM_ReadCacheWorkers (benchmark::State& state)
     const auto blocksPerVoiceSecond = bench::sampleRate / 512.0;
 
     state.counters["blocks/s"] = benchmark::Counter (loaded, benchmark::Counter::kIsRate);
-    state.counters["voices_fed"] = benchmark::Counter (loaded / blocksPerVoiceSecond, benchmark::Counter::kIsRate);
+    state.counters["voices_fed"] = loaded / seconds / blocksPerVoiceSecond;
     state.counters["direct_reads"] = benchmark::Counter ((double) (directAfter - directBefore), benchmark::Counter::kAvgIterations);
 
     for (auto& handle : handles)
