@@ -42,6 +42,24 @@ public:
 
     static_assert (std::atomic<int>::is_always_lock_free);
 
+    // The file is edited by hand and keeps what it holds; the caches use the streaming values
+    // only within these bounds. The read cache has worker readers for four workers and needs
+    // at least one to drain its queue; a read-ahead holds at most 32 blocks.
+    static constexpr int maxPreloadCacheBuffers = 256;
+    static constexpr int minReadCacheSize = 32;
+    static constexpr int maxReadCacheSize = 4096;
+    static constexpr int minReadCacheThreads = 1;
+    static constexpr int maxReadCacheThreads = 4;
+
+    static int limitPreloadCacheBuffers (int value) noexcept    { return juce::jlimit (0, maxPreloadCacheBuffers, value); }
+    static int limitReadCacheSize (int value) noexcept          { return juce::jlimit (minReadCacheSize, maxReadCacheSize, value); }
+    static int limitReadCacheThreads (int value) noexcept       { return juce::jlimit (minReadCacheThreads, maxReadCacheThreads, value); }
+
+    /** The streaming values as the caches use them. */
+    int getPreloadCacheBuffers() const noexcept     { return limitPreloadCacheBuffers (preloadCacheBuffers.load()); }
+    int getReadCacheSize() const noexcept           { return limitReadCacheSize (readCacheSize.load()); }
+    int getReadCacheThreads() const noexcept        { return limitReadCacheThreads (readCacheThreads.load()); }
+
     QBSettings (const QBSettings&) = delete;
     QBSettings& operator= (const QBSettings&) = delete;
 

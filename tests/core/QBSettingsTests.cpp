@@ -235,6 +235,45 @@ TEST (QBSettings, LoadReadsEachValueLeniently)
     }
 }
 
+TEST (QBSettings, TheCachesUseTheStreamingValuesWithinBounds)
+{
+    struct Case
+    {
+        int preloadCacheBuffers, readCacheSize, readCacheThreads;
+        int usedBuffers, usedSize, usedThreads;
+    };
+
+    const auto max = std::numeric_limits<int>::max();
+    const auto min = std::numeric_limits<int>::min();
+
+    const Case cases[] = {
+        { 8,   128,  1,   8,   128,  1 },
+        { 256, 4096, 4,   256, 4096, 4 },
+        { 0,   32,   2,   0,   32,   2 },
+        { -3,  0,    99,  0,   32,   4 },
+        { 257, 4097, 0,   256, 4096, 1 },
+        { max, min,  min, 256, 32,   1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const ScratchFolder scratch;
+        const auto file = scratch.settingsFile();
+        ASSERT_TRUE (file.replaceWithText ("<BrindlexSettings preloadCacheBuffers=\"" + juce::String (c.preloadCacheBuffers)
+                                           + "\" readCacheSize=\"" + juce::String (c.readCacheSize)
+                                           + "\" readCacheThreads=\"" + juce::String (c.readCacheThreads) + "\"/>"));
+
+        const auto settings = QBSettings::loadFromFile (file);
+        SCOPED_TRACE (file.loadFileAsString());
+
+        // The record keeps what the file says, so a save writes it back unchanged.
+        EXPECT_EQ (settings.preloadCacheBuffers.load(), c.preloadCacheBuffers);
+        EXPECT_EQ (settings.getPreloadCacheBuffers(), c.usedBuffers);
+        EXPECT_EQ (settings.getReadCacheSize(), c.usedSize);
+        EXPECT_EQ (settings.getReadCacheThreads(), c.usedThreads);
+    }
+}
+
 TEST (QBSettings, UnreadablePlacesKeepTheDefaultsAndStayAsTheyAre)
 {
     struct Case

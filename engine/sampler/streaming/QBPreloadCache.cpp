@@ -3,21 +3,40 @@
 #include "engine/sampler/streaming/QBSoundFile.h"
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
     constexpr int stopTimeoutMs = 4000;
+
+    // The counter wraps after 49 days; its values are compared as signed 32-bit numbers.
+    juce::int64 asSigned (juce::uint32 time) noexcept
+    {
+        return (juce::int64) (juce::int32) time;
+    }
 }
 
 QBPreloadCache::QBPreloadCache()
-    : juce::Thread ("Preload Cache Reader Thread")
+    : QBPreloadCache ([] { return juce::Time::getMillisecondCounter(); }, true)
 {
-    startThread();
+}
+
+QBPreloadCache::QBPreloadCache (Clock clockToUse, bool startReader)
+    : juce::Thread ("Preload Cache Reader Thread"),
+      clock (std::move (clockToUse))
+{
+    if (startReader)
+        startThread();
 }
 
 QBPreloadCache::~QBPreloadCache()
 {
-    signalThreadShouldExit();
+    {
+        // Taken so that the reader, which checks the flag under this lock, cannot miss it.
+        const std::lock_guard<std::mutex> guard (queueLock);
+        signalThreadShouldExit();
+    }
+
     notify();
     stopThread (stopTimeoutMs);
 
@@ -27,7 +46,83 @@ QBPreloadCache::~QBPreloadCache()
 void QBPreloadCache::run()
 {
     while (! threadShouldExit())
-        wait (-1);
+    {
+        const auto waitMs = runOnce();
+
+        if (waitMs > 0)
+            wait (waitMs);
+    }
+}
+
+int QBPreloadCache::runOnce()
+{
+    std::optional<Request> due;
+
+    {
+        const std::lock_guard<std::mutex> guard (queueLock);
+
+        if (threadShouldExit())
+            return 0;
+
+        const auto now = clock();
+
+        if (asSigned (now) < asSigned (lastRequestTime))
+        {
+            lastRequestTime = now;
+            return 0;
+        }
+
+        if (requests.empty())
+            return idleWaitMs;
+
+        const auto dueTime = asSigned (lastRequestTime) + debounceMs;
+
+        if (asSigned (now) < dueTime)
+            return (int) (dueTime - asSigned (now));
+
+        due = std::move (requests.front());
+        requests.pop_front();
+    }
+
+    serve (*due->file, due->blocks);
+    return 0;
+}
+
+void QBPreloadCache::serve (QBSoundFile& file, const std::vector<juce::int64>& blocks)
+{
+    auto& store = file.preloadStore;
+    std::map<juce::int64, juce::AudioBuffer<float>> old, fresh;
+
+    {
+        const std::lock_guard<std::mutex> guard (store.lock);
+        old.swap (store.blocks);
+    }
+
+    // No lock is held from here on: meanwhile the audio thread reads this file from the read
+    // cache or the disk.
+    const auto numChannels = file.getNumChannels();
+
+    for (const auto index : blocks)
+    {
+        if (auto held = old.find (index); held != old.end())
+        {
+            fresh[index] = std::move (held->second);
+            old.erase (held);
+            continue;
+        }
+
+        auto& block = fresh[index];
+        block.setSize (numChannels, QBSoundFile::framesPerBlock, true, false, true);
+        file.sharedReader->read (&block, 0, QBSoundFile::framesPerBlock,
+                                 index << QBSoundFile::blockShift, true, true);
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (store.lock);
+        store.blocks.swap (fresh);
+    }
+
+    // `old` (blocks no longer wanted) and the emptied map are freed here, outside every lock.
 }
 
 void QBPreloadCache::request (std::shared_ptr<QBSoundFile> file, std::vector<juce::int64> blocks)
@@ -45,7 +140,7 @@ void QBPreloadCache::request (std::shared_ptr<QBSoundFile> file, std::vector<juc
     }
 
     requests.push_back ({ std::move (file), std::move (blocks) });
-    lastRequestTime = juce::Time::getMillisecondCounter();
+    lastRequestTime = clock();
 }
 
 void QBPreloadCache::removeRequestsFor (const QBSoundFile& file)
@@ -83,7 +178,19 @@ std::optional<std::vector<juce::int64>> QBPreloadCache::getQueuedBlocks (const Q
     return std::nullopt;
 }
 
+int QBPreloadCache::getNumQueuedRequests() const
+{
+    const std::lock_guard<std::mutex> guard (queueLock);
+    return (int) requests.size();
+}
+
 int QBPreloadCache::read (QBSoundFileUser& user, juce::AudioBuffer<float>& destination, int numFrames, juce::int64 fileFrame)
+{
+    return read (user, destination, 0, numFrames, fileFrame);
+}
+
+int QBPreloadCache::read (QBSoundFileUser& user, juce::AudioBuffer<float>& destination, int destStart, int numFrames,
+                          juce::int64 fileFrame)
 {
     auto* file = user.file.get();
 
@@ -117,13 +224,13 @@ int QBPreloadCache::read (QBSoundFileUser& user, juce::AudioBuffer<float>& desti
         {
             if (! destination.hasBeenCleared())
                 for (int ch = 0; ch < numDestChannels; ++ch)
-                    destination.clear (ch, done, count);
+                    destination.clear (ch, destStart + done, count);
         }
         else
         {
             // A mono block feeds every channel.
             for (int ch = 0; ch < numDestChannels; ++ch)
-                destination.copyFrom (ch, done, block, std::min (ch, block.getNumChannels() - 1), offset, count);
+                destination.copyFrom (ch, destStart + done, block, std::min (ch, block.getNumChannels() - 1), offset, count);
         }
 
         done += count;

@@ -35,13 +35,27 @@ void QBSoundFile::read (QBSoundFilePool& pool, QBSoundFileUser& user, juce::Audi
 
     if (n > 0)
     {
-        auto done = pool.getPreloadCache().read (user, destination, n, start);
+        // Preloaded and read-ahead blocks may take turns within one request (a read-ahead
+        // block just before a loop's preloaded head): the caches are asked in turn until
+        // neither has the next frame, and only the rest comes from the disk.
+        int done = 0;
+
+        while (done < n)
+        {
+            auto got = pool.getPreloadCache().read (user, destination, done, n - done, start + done);
+            got += pool.getReadCache().read (user, destination, done + got, n - done - got, start + done + got);
+
+            if (got == 0)
+                break;
+
+            done += got;
+        }
 
         if (done < n)
-            done += pool.getReadCache().read (user, destination, done, n - done, start + done);
-
-        if (done < n)
+        {
             file->sharedReader->read (&destination, done, n - done, start + done, true, true);
+            file->numDirectReads.fetch_add (1, std::memory_order_relaxed);
+        }
 
         if (! forward)
             destination.reverse (0, n);

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,8 +41,9 @@ struct QBSoundFile
 
     /** Reads frames 0 to n - 1 of every channel of `destination` on the audio thread. `position`
         counts frames from the start of the file when `forward`, from its end otherwise; a
-        request not wholly inside the file is silent. Tries the preload store, then the read
-        cache, then the file, and schedules read-ahead when the request's block changes.
+        request not wholly inside the file is silent. Asks the preload store and the read cache in
+        turn while either has the next frame, reads the rest from the file, and schedules
+        read-ahead when the request's block changes.
         Allocates nothing; waits only on locks that the disk-reading threads hold briefly. */
     static void read (QBSoundFilePool& pool, QBSoundFileUser& user, juce::AudioBuffer<float>& destination,
                       int numFrames, juce::uint64 position, bool forward);
@@ -57,6 +59,14 @@ struct QBSoundFile
     std::array<std::unique_ptr<juce::AudioFormatReader>, QBSoundResource::numWorkerStreams> workerReaders;
     std::unique_ptr<ReentrantReader> sharedReader;
     QBPreloadStore preloadStore;
+
+    // Set by the pool when the file's last user goes: the read cache then drops the blocks
+    // that queued read-ahead still loads for it.
+    std::atomic<bool> released { false };
+
+    // Reads that the audio thread had to make from the disk itself, because neither cache held
+    // the frames.
+    std::atomic<juce::uint32> numDirectReads { 0 };
 };
 
 /**

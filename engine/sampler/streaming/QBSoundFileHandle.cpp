@@ -5,12 +5,6 @@
 
 #include <algorithm>
 
-namespace
-{
-    // The settings panel offers 8 to 256; the file may hold anything.
-    constexpr int maxPreloadBlocksPerEnd = 256;
-}
-
 QBSoundFileHandle::QBSoundFileHandle (QBSoundFilePool& poolToUse, QBSoundFileUser& userToUse,
                                       juce::int64 resourceKeyToUse, juce::int64 fileIdToUse, int layer)
     : pool (poolToUse),
@@ -23,7 +17,8 @@ QBSoundFileHandle::QBSoundFileHandle (QBSoundFilePool& poolToUse, QBSoundFileUse
 
 void QBSoundFileHandle::setPreloadRegions (int startFrame, int endFrame, int loopStartFrame, int loopEndFrame)
 {
-    const auto blocksPerEnd = juce::jlimit (0, maxPreloadBlocksPerEnd, QBSettings::getInstance().preloadCacheBuffers.load());
+    // The settings panel offers 8 to 256; the file may hold anything.
+    const auto blocksPerEnd = QBSettings::getInstance().getPreloadCacheBuffers();
 
     user.preloadBlocks.clear();
     appendRegionBlocks (user.preloadBlocks, startFrame, endFrame, blocksPerEnd);

@@ -302,6 +302,8 @@ void QBSoundFilePool::release (std::unique_ptr<QBSoundFileHandle> handle)
         }
         else
         {
+            // Marked first, so that read-ahead still queued for it cannot bring its blocks back.
+            user.file->released = true;
             preloadCache.removeRequestsFor (*user.file);
             readCache.removeFile (fileId);
         }

@@ -66,6 +66,10 @@ TEST_F (ArchiveSoundResourceInPack, AStoredEntryPlaysAndTheArchiveIsOneResourceF
     snare->read (destination, 100, 0, false);
     expectFrames (destination, 100, 1, [] (int j) { return (juce::int64) snareFrames - 1 - j; });
 
+    // Read-ahead that the reads queued holds their files, and with them the resource, until a
+    // worker has served it.
+    ASSERT_TRUE (waitUntil ([&] { return f.readCache.isIdle(); }));
+
     f.pool.release (std::move (kick));
     EXPECT_EQ (f.pool.getNumResources(), 1);
     f.pool.release (std::move (snare));

@@ -3,6 +3,7 @@
 // Fixtures shared by the streaming tests: small sample files the tests write themselves, with
 // a known value in every frame, and a sound-file pool with its two caches.
 
+#include "core/QBSettings.h"
 #include "core/qbr/ZipTestSupport.h"
 #include "engine/sampler/streaming/QBPreloadCache.h"
 #include "engine/sampler/streaming/QBReadCache.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace streamingtest
@@ -98,10 +100,14 @@ inline juce::File writeSampleFile (const juce::File& file, Format format, int nu
     return file;
 }
 
-/** A pool with its caches and the framework's basic formats, as the manager builds it. */
+/** A pool with its caches and the framework's basic formats, as the manager builds it, except
+    that the preload thread only runs when asked for: otherwise nothing is preloaded unless the
+    test serves the queue itself (preloadCache.runOnce), so what a test sees queued stays
+    queued however slowly it runs. */
 struct PoolFixture
 {
-    PoolFixture()
+    explicit PoolFixture (bool runPreloadThread = false)
+        : preloadCache ([] { return juce::Time::getMillisecondCounter(); }, runPreloadThread)
     {
         formats.registerBasicFormats();
     }
@@ -116,6 +122,34 @@ struct PoolFixture
     QBReadCache readCache { preloadCache };
     QBSoundFilePool pool { formats, preloadCache, readCache };
 };
+
+/** Sets one value of the process-wide settings record for a test and puts the old one back. */
+struct ScopedSetting
+{
+    ScopedSetting (std::atomic<int>& fieldToSet, int value) : field (fieldToSet), previous (fieldToSet.exchange (value)) {}
+    ~ScopedSetting()    { field = previous; }
+
+    std::atomic<int>& field;
+    const int previous;
+};
+
+/** Polls until the condition holds, for at most `timeoutMs`; returns whether it held. Only for
+    waiting on the caches' threads, never for measuring them. */
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::yield();
+    }
+
+    return true;
+}
 
 /** Expects destination frames [0, n) to hold the given file frames, channel by channel. */
 template <typename FrameOf>
