@@ -1,0 +1,272 @@
+#include "engine/sampler/QBSamplerVoiceMPEBackendRepitching.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+namespace
+{
+    double limitFactor (double factor) noexcept
+    {
+        using Shifter = QBSamplerVoiceMPEBackendRepitching::Shifter;
+        return juce::jlimit (Shifter::minFactor, Shifter::maxFactor, factor);
+    }
+
+    // The stretcher's "finer" engine: it allocates nothing while ratios move (the faster one
+    // reallocates when the time ratio changes, which tempo sync does on the audio thread), and it
+    // keeps pitched and formant-corrected material cleaner.
+    constexpr auto stretcherOptions = RubberBand::RubberBandStretcher::OptionProcessRealTime
+                                    | RubberBand::RubberBandStretcher::OptionEngineFiner
+                                    | RubberBand::RubberBandStretcher::OptionThreadingNever
+                                    | RubberBand::RubberBandStretcher::OptionPitchHighConsistency
+                                    | RubberBand::RubberBandStretcher::OptionFormantShifted;
+
+    // Enough stretcher round trips for any block the resampler asks for; a stretcher that
+    // produces nothing for this long is treated as silent rather than spun on.
+    constexpr int maxFeedsPerBlock = 256;
+}
+
+//==============================================================================
+struct QBSamplerVoiceMPEBackendRepitching::Shifter::Stretcher
+{
+    explicit Stretcher (double rate)
+        : engine ((size_t) rate, 2, stretcherOptions)
+    {
+        engine.setMaxProcessSize (processBlockSize);
+    }
+
+    RubberBand::RubberBandStretcher engine;
+};
+
+QBSamplerVoiceMPEBackendRepitching::Shifter::Shifter (juce::AudioSource& source)
+    : input (source)
+{
+}
+
+QBSamplerVoiceMPEBackendRepitching::Shifter::~Shifter() = default;
+
+bool QBSamplerVoiceMPEBackendRepitching::Shifter::hasStretcher() const noexcept
+{
+    return stretcher != nullptr;
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::prepareToPlay (int blockSize, double sampleRate)
+{
+    if (stretcher == nullptr || stretcherRate != sampleRate)
+    {
+        stretcher.reset();
+        stretcherRate = sampleRate;
+
+        if (sampleRate > 0.0)
+            stretcher = std::make_unique<Stretcher> (sampleRate);
+    }
+
+    inputBuffer.setSize (2, processBlockSize, false, false, true);
+    input.prepareToPlay (juce::jmax (blockSize, maxInputPieceFrames), sampleRate);
+    restart();
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::releaseResources()
+{
+    stretcher.reset();
+    stretcherRate = 0.0;
+    input.releaseResources();
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::restart()
+{
+    leadInLeft = 0;
+    delayLeft = 0;
+
+    if (stretcher == nullptr)
+        return;
+
+    auto& engine = stretcher->engine;
+    engine.reset();
+    engine.setPitchScale (pitchFactor);
+    engine.setTimeRatio (timeFactor);
+    engine.setFormantOption (formantFactor != 1.0 ? RubberBand::RubberBandStretcher::OptionFormantPreserved
+                                                  : RubberBand::RubberBandStretcher::OptionFormantShifted);
+
+    startPending = true;
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::setPitchFactor (double factor)
+{
+    pitchFactor = limitFactor (factor);
+
+    if (stretcher != nullptr)
+        stretcher->engine.setPitchScale (pitchFactor);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::setTimeFactor (double factor)
+{
+    timeFactor = limitFactor (factor);
+
+    if (stretcher != nullptr)
+        stretcher->engine.setTimeRatio (timeFactor);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::setFormantFactor (double factor)
+{
+    const auto wasCorrecting = formantFactor != 1.0;
+    formantFactor = limitFactor (factor);
+    const auto corrects = formantFactor != 1.0;
+
+    // The stage either keeps the formants where they were (factor 1 / pitch) or lets them move
+    // with the pitch (factor 1).
+    if (stretcher != nullptr && corrects != wasCorrecting)
+        stretcher->engine.setFormantOption (corrects ? RubberBand::RubberBandStretcher::OptionFormantPreserved
+                                                     : RubberBand::RubberBandStretcher::OptionFormantShifted);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::feedSilence (int numFrames)
+{
+    inputBuffer.clear (0, numFrames);
+    stretcher->engine.process (inputBuffer.getArrayOfReadPointers(), (size_t) numFrames, false);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::feedInput (int numFrames)
+{
+    pullInPieces (input, juce::AudioSourceChannelInfo (&inputBuffer, 0, numFrames), maxInputPieceFrames);
+    stretcher->engine.process (inputBuffer.getArrayOfReadPointers(), (size_t) numFrames, false);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.buffer->setNotClear();
+
+    if (stretcher == nullptr || info.buffer->getNumChannels() < 2)
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    auto& engine = stretcher->engine;
+    float* outputs[2] {};
+    int produced = 0;
+
+    if (startPending)
+    {
+        // A note starts on time with its attack intact: silence leads the input in and the
+        // stretcher's start delay is dropped from the output. Asked only now, once the note's
+        // factors are set.
+        startPending = false;
+        leadInLeft = (int) engine.getPreferredStartPad();
+        delayLeft = (int) engine.getStartDelay();
+    }
+
+    for (int feeds = 0; produced < info.numSamples && feeds < maxFeedsPerBlock;)
+    {
+        const auto available = engine.available();
+
+        if (available > 0 && delayLeft > 0)
+        {
+            const auto n = juce::jmin (available, delayLeft, processBlockSize);
+            float* sink[2] { inputBuffer.getWritePointer (0), inputBuffer.getWritePointer (1) };
+            delayLeft -= (int) engine.retrieve (sink, (size_t) n);
+            continue;
+        }
+
+        if (available > 0)
+        {
+            const auto n = juce::jmin (available, info.numSamples - produced);
+
+            for (int c = 0; c < 2; ++c)
+                outputs[c] = info.buffer->getWritePointer (c, info.startSample + produced);
+
+            produced += (int) engine.retrieve (outputs, (size_t) n);
+            continue;
+        }
+
+        ++feeds;
+
+        if (leadInLeft > 0)
+        {
+            const auto n = juce::jmin (leadInLeft, processBlockSize);
+            feedSilence (n);
+            leadInLeft -= n;
+            continue;
+        }
+
+        const auto required = (int) engine.getSamplesRequired();
+        feedInput (juce::jlimit (1, processBlockSize, required > 0 ? required : maxInputPieceFrames));
+    }
+
+    if (produced < info.numSamples)
+        info.buffer->clear (info.startSample + produced, info.numSamples - produced);
+}
+
+//==============================================================================
+QBSamplerVoiceMPEBackendRepitching::QBSamplerVoiceMPEBackendRepitching (bool correctFormants)
+    : formantCorrection (correctFormants)
+{
+}
+
+QBSamplerVoiceMPEBackendRepitching::~QBSamplerVoiceMPEBackendRepitching()
+{
+    resampler2.releaseResources();
+}
+
+void QBSamplerVoiceMPEBackendRepitching::prepareResources (double outputRate)
+{
+    QBSamplerVoiceMPEBackend::prepareResources (outputRate);
+
+    // The stretcher is made once, at the highest rate the stage runs at for this output; a
+    // note whose file is slower runs the stage at the file's rate through the same stretcher,
+    // whose rate only sets its analysis window.
+    const auto rate = juce::jmin (outputRate, maxStageRate);
+    resampler1.setResamplingRatio (maxResamplingRatio);
+    resampler2.setResamplingRatio (outputRate > 0.0 ? rate / outputRate : 1.0);
+    resampler2.prepareToPlay (maxPieceFrames, juce::jmax (0.0, outputRate));
+}
+
+void QBSamplerVoiceMPEBackendRepitching::prepare (QBSamplerSound& soundToPlay, int layerIndex, int blockSize, double sampleRate)
+{
+    bindSound (soundToPlay, layerIndex);
+    tempoRatio = 1.0;
+    speedFactor = 1.0;
+    shifter.setTimeFactor (1.0);
+    shifter.setPitchFactor (1.0);
+
+    const auto fileRate = getFileSampleRate();
+    stageRate = juce::jmin (fileRate, sampleRate, maxStageRate);
+
+    resampler1.setResamplingRatio (stageRate > 0.0 ? juce::jlimit (0.0, maxResamplingRatio, fileRate / stageRate) : 0.0);
+    resampler2.setResamplingRatio (sampleRate > 0.0 ? juce::jmax (0.0, stageRate / sampleRate) : 0.0);
+
+    prepareToPlay (blockSize, fileRate);
+    resampler1.flushBuffers();
+    resampler2.flushBuffers();
+    shifter.setFormantFactor (1.0);
+    shifter.restart();
+}
+
+void QBSamplerVoiceMPEBackendRepitching::setPitchRatio (double ratio)
+{
+    shifter.setPitchFactor (ratio);
+
+    if (formantCorrection)
+        shifter.setFormantFactor (ratio > 0.0 ? 1.0 / ratio : 1.0);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::setTempoRatio (double ratio)
+{
+    if (juce::approximatelyEqual (ratio, tempoRatio))
+        return;
+
+    tempoRatio = ratio;
+    shifter.setTimeFactor (tempoRatio * speedFactor);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::setSpeedFactor (double factor)
+{
+    if (juce::approximatelyEqual (factor, speedFactor))
+        return;
+
+    speedFactor = factor;
+    shifter.setTimeFactor (tempoRatio * speedFactor);
+}
+
+void QBSamplerVoiceMPEBackendRepitching::render (const juce::AudioSourceChannelInfo& info)
+{
+    pullInPieces (resampler2, info, maxPieceFrames);
+}
