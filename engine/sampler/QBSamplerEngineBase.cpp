@@ -255,16 +255,17 @@ void QBSamplerEngineBase::prepareBackends()
     const auto rate = getSampleRate();
     const auto withStretchers = hasRepitchingSound();
 
-    if (rate <= 0.0 || (rate == backendsRate && (backendsHaveStretchers || ! withStretchers)))
+    if (rate <= 0.0)
         return;
 
-    const auto stretchersToMake = withStretchers || (backendsHaveStretchers && rate == backendsRate);
+    const auto stretchersToMake = withStretchers || backendsHaveStretchers;
+    const auto remakeAll = rate != backendsRate || stretchersToMake != backendsHaveStretchers;
 
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* voice = dynamic_cast<QBSamplerVoiceMPE*> (voices[i]);
 
-        if (voice == nullptr)
+        if (voice == nullptr || (! remakeAll && voice->getBackend (0) != nullptr))
             continue;
 
         // Everything that allocates happens here, outside the locks the audio thread takes.

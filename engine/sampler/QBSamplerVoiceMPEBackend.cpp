@@ -34,10 +34,12 @@ namespace
             buffer.applyGainRamp (c, offset, n, from, to);   // the framework's ramp steps by (to - from) / n
     }
 
-    /** The stored gain follows the target by at most 1/32 per frame of the step. */
+    /** The gain rises towards the target by at most 1/32 per frame of the step, and falls to
+        it at once: a rise cut short (a fade under 32 frames, a restart mid-region) goes on
+        smoothly in the next step, and a fade-out still reaches silence at the region end. */
     float limitedGainStep (float gain, float target, int n) noexcept
     {
-        return gain + (float) n * juce::jlimit (-maxGainStepPerFrame, maxGainStepPerFrame, (target - gain) / (float) n);
+        return target <= gain ? target : gain + (float) n * juce::jmin (maxGainStepPerFrame, (target - gain) / (float) n);
     }
 }
 
@@ -167,10 +169,15 @@ void QBSamplerVoiceMPEBackend::addTail (const juce::AudioSourceChannelInfo& info
 
 float QBSamplerVoiceMPEBackend::envelopeProduct (const Layout& l, int from, int to) const noexcept
 {
-    auto gain = edgeEnvelope (l.start, l.end, l.fadeIn, l.fadeOut, from, to);
+    // The zone is that of the first frame the step reads: `from` forwards, the frame below it
+    // backwards. Testing `from` itself would put a backward step that starts at the top of a
+    // fade-in (the ping-pong tail leaving the loop start) in the full-level zone, and its tail
+    // would never fade out.
+    const auto zoneAt = to >= from ? from : from - 1;
+    auto gain = edgeEnvelope (l.start, l.end, l.fadeIn, l.fadeOut, zoneAt, to);
 
     if (inLoop)
-        gain *= edgeEnvelope (l.loopStart, l.loopEnd, l.crossfade, l.crossfade, from, to);
+        gain *= edgeEnvelope (l.loopStart, l.loopEnd, l.crossfade, l.crossfade, zoneAt, to);
 
     return gain;
 }
@@ -341,9 +348,13 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
 
         readFrames (*info.buffer, offset, std::min (position, newPosition), n, ! forward);
 
+        // The frames follow the stored gain, which moves by at most 1/32 per frame: a step
+        // shorter than its gain change (a fade under 32 frames, a restart mid-region) then
+        // continues smoothly in the next step instead of jumping back.
         const auto target = envelopeProduct (l, stepStart, newPosition);
-        applyRamp (*info.buffer, numChannels, offset, n, mainGain, target);
-        mainGain = limitedGainStep (mainGain, target, n);
+        const auto newMainGain = limitedGainStep (mainGain, target, n);
+        applyRamp (*info.buffer, numChannels, offset, n, mainGain, newMainGain);
+        mainGain = newMainGain;
 
         if (inLoop && (stepStart < l.loopStart + l.crossfade || stepStart >= l.loopEnd - l.crossfade))
         {
@@ -358,9 +369,9 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
                 tailStart = 2 * l.loopEnd - l.crossfade - stepStart;
 
             const auto tailEnd = tailRunsForward ? tailStart + n : tailStart - n;
-            const auto tailTarget = envelopeProduct (l, tailStart, tailEnd);
-            addTail (info, offset, tailStart, n, tailRunsForward, tailGain, tailTarget);
-            tailGain = limitedGainStep (tailGain, tailTarget, n);
+            const auto newTailGain = limitedGainStep (tailGain, envelopeProduct (l, tailStart, tailEnd), n);
+            addTail (info, offset, tailStart, n, tailRunsForward, tailGain, newTailGain);
+            tailGain = newTailGain;
 
             tailReadPosition = tailEnd;
             tailForward = tailRunsForward;

@@ -57,8 +57,8 @@ public:
     /** Fills the given frames of the given buffer. */
     virtual void render (const juce::AudioSourceChannelInfo& info) = 0;
 
-    /** False once the reader has passed the end of the region. */
-    bool isPlaying() const noexcept                 { return playing; }
+    /** False once the note has played past the end of the region. */
+    virtual bool isPlaying() const noexcept         { return playing; }
 
     /** Where the sound editor and the preview check see the note: the crossfade tail's position
         while the tail is shown, else the main head's (fractions of the sample layer). */

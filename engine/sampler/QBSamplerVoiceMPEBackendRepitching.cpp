@@ -2,6 +2,8 @@
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include <cmath>
+
 namespace
 {
     double limitFactor (double factor) noexcept
@@ -87,6 +89,8 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::restart()
                                                   : RubberBand::RubberBandStretcher::OptionFormantShifted);
 
     startPending = true;
+    framesIn = 0;
+    framesOut = 0;
 }
 
 void QBSamplerVoiceMPEBackendRepitching::Shifter::setPitchFactor (double factor)
@@ -127,6 +131,7 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::feedSilence (int numFrames)
 void QBSamplerVoiceMPEBackendRepitching::Shifter::feedInput (int numFrames)
 {
     pullInPieces (input, juce::AudioSourceChannelInfo (&inputBuffer, 0, numFrames), maxInputPieceFrames);
+    framesIn += numFrames;
     stretcher->engine.process (inputBuffer.getArrayOfReadPointers(), (size_t) numFrames, false);
 }
 
@@ -173,7 +178,9 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::getNextAudioBlock (const juce:
             for (int c = 0; c < 2; ++c)
                 outputs[c] = info.buffer->getWritePointer (c, info.startSample + produced);
 
-            produced += (int) engine.retrieve (outputs, (size_t) n);
+            const auto retrieved = (int) engine.retrieve (outputs, (size_t) n);
+            produced += retrieved;
+            framesOut += retrieved;
             continue;
         }
 
@@ -234,6 +241,7 @@ void QBSamplerVoiceMPEBackendRepitching::prepare (QBSamplerSound& soundToPlay, i
     resampler2.setResamplingRatio (sampleRate > 0.0 ? juce::jmax (0.0, stageRate / sampleRate) : 0.0);
 
     prepareToPlay (blockSize, fileRate);
+    inputAtRegionEnd = -1;
     resampler1.flushBuffers();
     resampler2.flushBuffers();
     shifter.setFormantFactor (1.0);
@@ -266,7 +274,25 @@ void QBSamplerVoiceMPEBackendRepitching::setSpeedFactor (double factor)
     shifter.setTimeFactor (tempoRatio * speedFactor);
 }
 
+bool QBSamplerVoiceMPEBackendRepitching::isPlaying() const noexcept
+{
+    if (playing)
+        return true;
+
+    // What went in before the region end comes out stretched by the time factor.
+    const auto expectedOut = (juce::int64) std::ceil ((double) inputAtRegionEnd * shifter.getTimeFactor());
+    return shifter.hasStretcher() && inputAtRegionEnd >= 0 && shifter.getFramesOut() < expectedOut;
+}
+
 void QBSamplerVoiceMPEBackendRepitching::render (const juce::AudioSourceChannelInfo& info)
 {
-    pullInPieces (resampler2, info, maxPieceFrames);
+    for (int done = 0; done < info.numSamples;)
+    {
+        const auto n = juce::jmin (maxPieceFrames, info.numSamples - done);
+        resampler2.getNextAudioBlock (juce::AudioSourceChannelInfo (info.buffer, info.startSample + done, n));
+        done += n;
+
+        if (! playing && inputAtRegionEnd < 0)
+            inputAtRegionEnd = shifter.getFramesIn();
+    }
 }

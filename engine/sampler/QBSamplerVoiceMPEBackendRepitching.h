@@ -61,6 +61,11 @@ public:
         double getTimeFactor() const noexcept       { return timeFactor; }
         double getFormantFactor() const noexcept    { return formantFactor; }
         bool hasStretcher() const noexcept;
+
+        /** Input frames taken and output frames given since the note started (lead-in and
+            dropped start delay not counted). */
+        juce::int64 getFramesIn() const noexcept    { return framesIn; }
+        juce::int64 getFramesOut() const noexcept   { return framesOut; }
         double getStretcherRate() const noexcept    { return stretcherRate; }
 
     private:
@@ -77,6 +82,7 @@ public:
         bool startPending = false;
         int leadInLeft = 0;
         int delayLeft = 0;
+        juce::int64 framesIn = 0, framesOut = 0;
 
         JUCE_DECLARE_NON_COPYABLE (Shifter)
     };
@@ -91,6 +97,11 @@ public:
     void setSpeedFactor (double factor) override;
     void setFormantCorrection (bool on) override    { formantCorrection = on; }
     bool isReady() const noexcept override          { return shifter.hasStretcher(); }
+
+    /** Plays on after the reader reached the region end until the stretcher has given out what
+        it took in before then, so the note's end is heard rather than cut by the stretcher's
+        look-ahead. */
+    bool isPlaying() const noexcept override;
     void render (const juce::AudioSourceChannelInfo& info) override;
 
     /** The rate the stretching stage runs at for the present note. */
@@ -105,4 +116,5 @@ private:
     double tempoRatio = 1.0;
     double speedFactor = 1.0;
     double stageRate = 0.0;
+    juce::int64 inputAtRegionEnd = -1;   // shifter input frames when the reader passed the end
 };
