@@ -12,14 +12,18 @@ namespace
         return juce::jlimit (Shifter::minFactor, Shifter::maxFactor, factor);
     }
 
-    // The stretcher's "finer" engine: it allocates nothing while ratios move (the faster one
-    // reallocates when the time ratio changes, which tempo sync does on the audio thread), and it
-    // keeps pitched and formant-corrected material cleaner.
+    // The stretcher's "finer" engine: it allocates nothing while the time ratio and the formant
+    // scale move (the faster one reallocates, and writes to the error stream, when the time
+    // ratio changes), it alone can move formants by a free factor, and it keeps pitched and
+    // formant-corrected material cleaner.
     constexpr auto stretcherOptions = RubberBand::RubberBandStretcher::OptionProcessRealTime
                                     | RubberBand::RubberBandStretcher::OptionEngineFiner
                                     | RubberBand::RubberBandStretcher::OptionThreadingNever
-                                    | RubberBand::RubberBandStretcher::OptionPitchHighConsistency
-                                    | RubberBand::RubberBandStretcher::OptionFormantShifted;
+                                    | RubberBand::RubberBandStretcher::OptionFormantPreserved;
+
+    // The stretch covers time factor x pitch factor, held within four octaves either way of
+    // unstretched (beyond that the library's buffers would have to grow on the audio thread).
+    constexpr double minStretch = 1.0 / 16.0, maxStretch = 16.0;
 
     // Enough stretcher round trips for any block the resampler asks for; a stretcher that
     // produces nothing for this long is treated as silent rather than spun on.
@@ -29,12 +33,57 @@ namespace
 //==============================================================================
 struct QBSamplerVoiceMPEBackendRepitching::Shifter::Stretcher
 {
+    /** Keeps the library's diagnostics off the audio thread. */
+    struct SilentLogger : RubberBand::RubberBandStretcher::Logger
+    {
+        void log (const char*) override                     {}
+        void log (const char*, double) override             {}
+        void log (const char*, double, double) override     {}
+    };
+
     explicit Stretcher (double rate)
-        : engine ((size_t) rate, 2, stretcherOptions)
+        : engine ((size_t) rate, 2, std::make_shared<SilentLogger>(), stretcherOptions)
     {
         engine.setMaxProcessSize (processBlockSize);
+        warmUp();
     }
 
+    /** The stretcher sizes some of its buffers on first use and for new extremes of its ratio:
+        running it once through the extremes here keeps those allocations off the audio thread. */
+    void warmUp()
+    {
+        juce::AudioBuffer<float> silence (2, processBlockSize);
+        silence.clear();
+        float* sink[2] { silence.getWritePointer (0), silence.getWritePointer (1) };
+
+        for (const auto stretch : { minStretch, maxStretch })
+        {
+            for (const auto formants : { minFactor, maxFactor })
+            {
+                engine.reset();
+                engine.setTimeRatio (stretch);
+                engine.setFormantScale (formants);
+
+                for (int fed = 0; fed < warmUpFrames;)
+                {
+                    const auto n = juce::jlimit (1, processBlockSize, (int) engine.getSamplesRequired());
+                    engine.process (silence.getArrayOfReadPointers(), (size_t) n, false);
+                    fed += n;
+
+                    while (engine.available() > 0)
+                    {
+                        engine.retrieve (sink, (size_t) juce::jmin (engine.available(), processBlockSize));
+                        silence.clear();
+                    }
+                }
+            }
+        }
+
+        engine.reset();
+        engine.setFormantScale (0.0);
+    }
+
+    static constexpr int warmUpFrames = 2048;
     RubberBand::RubberBandStretcher engine;
 };
 
@@ -63,6 +112,10 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::prepareToPlay (int blockSize, 
 
     inputBuffer.setSize (2, processBlockSize, false, false, true);
     input.prepareToPlay (juce::jmax (blockSize, maxInputPieceFrames), sampleRate);
+
+    // Sized for the highest pitch; notes only flush it.
+    pitchResampler.setResamplingRatio (maxFactor);
+    pitchResampler.prepareToPlay (maxInputPieceFrames, juce::jmax (1.0, sampleRate));
     restart();
 }
 
@@ -77,49 +130,49 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::restart()
 {
     leadInLeft = 0;
     delayLeft = 0;
+    framesIn = 0;
+    framesOut = 0;
+    pitchResampler.flushBuffers();
 
     if (stretcher == nullptr)
         return;
 
-    auto& engine = stretcher->engine;
-    engine.reset();
-    engine.setPitchScale (pitchFactor);
-    engine.setTimeRatio (timeFactor);
-    engine.setFormantOption (formantFactor != 1.0 ? RubberBand::RubberBandStretcher::OptionFormantPreserved
-                                                  : RubberBand::RubberBandStretcher::OptionFormantShifted);
-
+    stretcher->engine.reset();
+    applyStretch();
     startPending = true;
-    framesIn = 0;
-    framesOut = 0;
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::applyStretch()
+{
+    pitchResampler.setResamplingRatio (pitchFactor);
+
+    if (stretcher == nullptr)
+        return;
+
+    // The stretch makes room for the pitch resampler, which reads `pitchFactor` frames per
+    // output frame; the formants move by the formant factor here and by the pitch after, so a
+    // factor of 1 / pitch keeps them where they were (0 asks for no formant work at all).
+    auto& engine = stretcher->engine;
+    engine.setTimeRatio (juce::jlimit (minStretch, maxStretch, timeFactor * pitchFactor));
+    engine.setFormantScale (formantFactor == 1.0 ? 0.0 : formantFactor);
 }
 
 void QBSamplerVoiceMPEBackendRepitching::Shifter::setPitchFactor (double factor)
 {
     pitchFactor = limitFactor (factor);
-
-    if (stretcher != nullptr)
-        stretcher->engine.setPitchScale (pitchFactor);
+    applyStretch();
 }
 
 void QBSamplerVoiceMPEBackendRepitching::Shifter::setTimeFactor (double factor)
 {
     timeFactor = limitFactor (factor);
-
-    if (stretcher != nullptr)
-        stretcher->engine.setTimeRatio (timeFactor);
+    applyStretch();
 }
 
 void QBSamplerVoiceMPEBackendRepitching::Shifter::setFormantFactor (double factor)
 {
-    const auto wasCorrecting = formantFactor != 1.0;
     formantFactor = limitFactor (factor);
-    const auto corrects = formantFactor != 1.0;
-
-    // The stage either keeps the formants where they were (factor 1 / pitch) or lets them move
-    // with the pitch (factor 1).
-    if (stretcher != nullptr && corrects != wasCorrecting)
-        stretcher->engine.setFormantOption (corrects ? RubberBand::RubberBandStretcher::OptionFormantPreserved
-                                                     : RubberBand::RubberBandStretcher::OptionFormantShifted);
+    applyStretch();
 }
 
 void QBSamplerVoiceMPEBackendRepitching::Shifter::feedSilence (int numFrames)
@@ -140,6 +193,20 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::getNextAudioBlock (const juce:
     info.buffer->setNotClear();
 
     if (stretcher == nullptr || info.buffer->getNumChannels() < 2)
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    pullInPieces (pitchResampler, info, maxInputPieceFrames);
+    framesOut += info.numSamples;
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::pullStretched (const juce::AudioSourceChannelInfo& info)
+{
+    info.buffer->setNotClear();
+
+    if (stretcher == nullptr)
     {
         info.clearActiveBufferRegion();
         return;
@@ -178,9 +245,7 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::getNextAudioBlock (const juce:
             for (int c = 0; c < 2; ++c)
                 outputs[c] = info.buffer->getWritePointer (c, info.startSample + produced);
 
-            const auto retrieved = (int) engine.retrieve (outputs, (size_t) n);
-            produced += retrieved;
-            framesOut += retrieved;
+            produced += (int) engine.retrieve (outputs, (size_t) n);
             continue;
         }
 

@@ -23,12 +23,18 @@ public:
 
     /**
         The time-stretching and pitch-shifting stage, an AudioSource pulling from its input.
-        Pitch factor, time factor (output length / input length) and formant factor are each kept
-        between 0.1 and 10; `getNextAudioBlock` fills exactly the frames asked for, pulling its
-        input as often as the stretcher needs. The stretcher's start latency is compensated: each
-        note begins with the stretcher's preferred silent lead-in and drops its start delay, so
-        the first output frame is the first input frame. Without a stretcher (rate 0 or below)
-        the output is silence. Nothing outside this class knows which library does the work.
+        Pitch factor, time factor (output length / input length) and formant factor (where the
+        formants go relative to the pitch: 1 lets them move with it, 1 / pitch keeps them) are
+        each kept between 0.1 and 10; `getNextAudioBlock` fills exactly the frames asked for,
+        pulling its input as often as the stretcher needs. The stretcher's start latency is
+        compensated: each note begins with the stretcher's preferred silent lead-in and drops its
+        start delay, so the first output frame is the first input frame. Without a stretcher
+        (rate 0 or below) the output is silence. Nothing outside this class knows which library
+        does the work.
+
+        Inside, the stretcher only stretches (by time factor x pitch factor) and moves the
+        formants, and a resampler after it shifts the pitch: the library's own pitch shifter
+        allocates whenever it meets a new pitch ratio, and the pitch changes every 32 frames.
 
         Threads: `prepareToPlay` and `releaseResources` make and destroy the stretcher (message
         thread); everything else runs on the voice's thread and allocates nothing.
@@ -71,11 +77,26 @@ public:
     private:
         struct Stretcher;
 
+        /** The stretcher's output as an AudioSource, for the pitch resampler to pull. */
+        struct StretchedOutput : juce::AudioSource
+        {
+            explicit StretchedOutput (Shifter& s) : shifter (s) {}
+            void prepareToPlay (int, double) override   {}
+            void releaseResources() override            {}
+            void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override  { shifter.pullStretched (info); }
+
+            Shifter& shifter;
+        };
+
+        void pullStretched (const juce::AudioSourceChannelInfo& info);
         void feedSilence (int numFrames);
         void feedInput (int numFrames);
+        void applyStretch();
 
         juce::AudioSource& input;
         std::unique_ptr<Stretcher> stretcher;
+        StretchedOutput stretchedOutput { *this };
+        juce::ResamplingAudioSource pitchResampler { &stretchedOutput, false, 2 };
         juce::AudioBuffer<float> inputBuffer;
         double stretcherRate = 0.0;
         double pitchFactor = 1.0, timeFactor = 1.0, formantFactor = 1.0;

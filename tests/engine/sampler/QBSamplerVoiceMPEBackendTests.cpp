@@ -351,6 +351,7 @@ TEST (QBSamplerVoiceMPEBackend, AVoiceEndsInTheCallWhereItsLoopSwitchedOffReache
         VoiceHost host;
         juce::MPENote note (2, 60, juce::MPEValue::maxValue(), juce::MPEValue::centreValue(), juce::MPEValue::centreValue(),
                             juce::MPEValue::centreValue(), juce::MPENote::keyDown);
+        note.totalPitchbendInSemitones = 0.0;   // the framework leaves it unset
         voice.setSound (&sound);
         host.startVoice (&voice, note);
 
