@@ -14,10 +14,11 @@ namespace
 
     // The stretcher's "finer" engine: it allocates nothing while the time ratio and the formant
     // scale move (the faster one reallocates, and writes to the error stream, when the time
-    // ratio changes), it alone can move formants by a free factor, and it keeps pitched and
-    // formant-corrected material cleaner.
+    // ratio changes), and it alone can move formants by a free factor. Its short window halves
+    // its cost and its start latency, which every note pays.
     constexpr auto stretcherOptions = RubberBand::RubberBandStretcher::OptionProcessRealTime
                                     | RubberBand::RubberBandStretcher::OptionEngineFiner
+                                    | RubberBand::RubberBandStretcher::OptionWindowShort
                                     | RubberBand::RubberBandStretcher::OptionThreadingNever
                                     | RubberBand::RubberBandStretcher::OptionFormantPreserved;
 

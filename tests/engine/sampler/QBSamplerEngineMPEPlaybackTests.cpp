@@ -10,6 +10,7 @@
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
 #include "support/AllocationCounter.h"
+#include "support/SampleMapping.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,13 @@ protected:
     QBManager& manager()            { return processor->getManager(); }
     QBSamplerEngineMPE& engine()    { return manager().getLayer (0).getSamplerEngine(); }
 
-    /** A two-second 440 Hz sine for root 60, mapped over [low, high) on layer 1, as the sound
-        list maps a file: a handle from the manager's pool, added with addSound. */
+    /** A two-second 440 Hz sine for root 60, mapped over [low, high) on layer 1. */
     QBSamplerSound* mapSine (int low, int high, juce::uint8 repitchMode)
     {
         const auto file = writeSineWav (scratch / ("sine" + juce::String (low) + ".wav"), sampleRate, (int) sampleRate * 2, 440.0);
-        const auto location = QBSampleLocation::fromFile (file);
-        std::vector<QBSamplerSound::SampleLayerInput> inputs;
-        inputs.push_back ({ location, manager().getSoundFilePool().getOrCreate (location, 0), 0 });
-
-        auto sound = QBSamplerSound::create (manager().getSoundFilePool(), std::move (inputs), 60, 0);
+        auto* sound = mapSampleFile (*processor, 0, file, low, high, 60, repitchMode);
         EXPECT_NE (sound, nullptr);
-        sound->setKeyRange (low, high);
-        sound->repitchMode.store (repitchMode);
-        engine().getSounds().addSound (sound);
-        engine().applySettingsToSounds();   // as the sound list does once it has loaded sounds
-        return sound.get();
+        return sound;
     }
 
     /** Renders `numBlocks` blocks, the first with `events`, and returns the left channel (held
