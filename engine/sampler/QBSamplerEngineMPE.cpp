@@ -311,6 +311,7 @@ void QBSamplerEngineMPE::setPreviewSelectedSound (bool on)
             juce::MPENote note (1, root, juce::MPEValue::from14BitInt (previewVelocity14Bit), juce::MPEValue::centreValue(),
                                 juce::MPEValue::centreValue(), juce::MPEValue::centreValue(), juce::MPENote::keyDown);
             note.noteID = (juce::uint16) (previewNoteIdOffset + root);
+            note.totalPitchbendInSemitones = 0.0;   // the framework's constructor leaves it unset, and voices tune by it
 
             if (on)
             {

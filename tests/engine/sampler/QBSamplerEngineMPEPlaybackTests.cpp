@@ -176,6 +176,28 @@ TEST_F (SamplerPlaybackTest, TheGlideSetterRetunesLegatoVoices)
     EXPECT_DOUBLE_EQ (voice->getCurrentRatio(), 1.0);
 }
 
+TEST_F (SamplerPlaybackTest, ThePreviewPlaysTheSelectedSoundAtItsRoot)
+{
+    auto* sound = mapSine (48, 84, 0);
+    engine().getSounds().setSelectSound (sound, false);
+    engine().setPreviewSelectedSound (true);
+
+    QBSamplerVoiceMPE* voice = nullptr;
+
+    for (int i = 0; i < engine().getNumVoices(); ++i)
+        if (engine().getVoice (i)->isActive())
+            voice = dynamic_cast<QBSamplerVoiceMPE*> (engine().getVoice (i));
+
+    ASSERT_NE (voice, nullptr);
+    EXPECT_DOUBLE_EQ (voice->computeRatio (true), 1.0) << "no stray pitch bend";
+
+    const auto previewed = render (20);
+    const auto from = previewed.size() / 4;
+    EXPECT_NEAR (measureFrequency (previewed.data() + from, (int) (previewed.size() / 2), sampleRate), 440.0, 440.0 * 0.01);
+
+    engine().setPreviewSelectedSound (false);
+}
+
 //==============================================================================
 TEST_F (SamplerPlaybackTest, NoteOnsAndSteadyBlocksAllocateNothingWithBothBackends)
 {
