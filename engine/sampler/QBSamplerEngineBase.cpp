@@ -259,18 +259,31 @@ void QBSamplerEngineBase::prepareBackends()
         return;
 
     const auto stretchersToMake = withStretchers || backendsHaveStretchers;
-    const auto remakeAll = rate != backendsRate || stretchersToMake != backendsHaveStretchers;
+    const auto rateChanged = rate != backendsRate;
+    const auto stretchersNow = stretchersToMake && ! backendsHaveStretchers;
 
     for (int i = 0; i < voices.size(); ++i)
     {
         auto* voice = dynamic_cast<QBSamplerVoiceMPE*> (voices[i]);
 
-        if (voice == nullptr || (! remakeAll && voice->getBackend (0) != nullptr))
+        if (voice == nullptr)
             continue;
 
-        // Everything that allocates happens here, outside the locks the audio thread takes.
-        auto resampling = std::make_unique<QBSamplerVoiceMPEBackendResampling>();
-        resampling->prepareResources (rate);
+        const auto makeBoth = rateChanged || voice->getBackend (0) == nullptr;
+
+        if (! makeBoth && ! stretchersNow)
+            continue;
+
+        // Everything that allocates happens here, outside the locks the audio thread takes. When
+        // only the stretchers are new, the resampling back-end and its notes stay.
+        std::unique_ptr<QBSamplerVoiceMPEBackend> resampling;
+
+        if (makeBoth)
+        {
+            resampling = std::make_unique<QBSamplerVoiceMPEBackendResampling>();
+            resampling->prepareResources (rate);
+        }
+
         auto repitching = std::make_unique<QBSamplerVoiceMPEBackendRepitching>();
 
         if (stretchersToMake)

@@ -34,15 +34,25 @@ QBSamplerVoiceMPE::Backends QBSamplerVoiceMPE::setBackends (std::unique_ptr<QBSa
                                                              std::unique_ptr<QBSamplerVoiceMPEBackend> repitching)
 {
     const juce::ScopedLock sl (voiceLock);
-
-    if (isActive())
-        noteStopped (false);
-
-    backend = nullptr;
+    Backends replacements { std::move (resampling), std::move (repitching) };
     Backends old;
-    std::swap (old, backends);
-    backends[0] = std::move (resampling);
-    backends[1] = std::move (repitching);
+
+    for (size_t kind = 0; kind < backends.size(); ++kind)
+    {
+        if (replacements[kind] == nullptr)
+            continue;
+
+        // A note cannot move to another back-end halfway: it stops.
+        if (backend != nullptr && backend == backends[kind].get())
+        {
+            noteStopped (false);
+            backend = nullptr;
+        }
+
+        old[kind] = std::move (backends[kind]);
+        backends[kind] = std::move (replacements[kind]);
+    }
+
     return old;
 }
 

@@ -39,9 +39,10 @@ public:
     using Backends = std::array<std::unique_ptr<QBSamplerVoiceMPEBackend>, 2>;
 
     /** Installs the back-ends: `resampling` plays repitch mode 0 (and any unknown mode),
-        `repitching` mode 1 (when it is ready; otherwise the resampling one stands in). A note
-        playing stops at once. Returns the old back-ends, for the caller to destroy outside the
-        audio thread's locks. Message thread, under the engine's note and voice locks. */
+        `repitching` mode 1 (when it is ready; otherwise the resampling one stands in). A null
+        one keeps the present back-end of its kind; a note playing through a replaced one stops
+        at once. Returns the replaced back-ends, for the caller to destroy outside the audio
+        thread's locks. Message thread, under the engine's note and voice locks. */
     Backends setBackends (std::unique_ptr<QBSamplerVoiceMPEBackend> resampling,
                           std::unique_ptr<QBSamplerVoiceMPEBackend> repitching);
 

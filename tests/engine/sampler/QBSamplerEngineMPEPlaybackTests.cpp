@@ -176,6 +176,20 @@ TEST_F (SamplerPlaybackTest, TheGlideSetterRetunesLegatoVoices)
     EXPECT_DOUBLE_EQ (voice->getCurrentRatio(), 1.0);
 }
 
+TEST_F (SamplerPlaybackTest, MakingTheStretchersLeavesResampledNotesPlaying)
+{
+    mapSine (36, 60, 0);
+    render (2, { juce::MidiMessage::noteOn (1, 48, (juce::uint8) 127) });
+    ASSERT_EQ (numActiveVoices(), 1);
+
+    mapSine (60, 84, 1);   // the first repitching sound: the voices get their stretchers
+    ASSERT_TRUE (dynamic_cast<QBSamplerVoiceMPE*> (engine().getVoice (0))->getBackend (1)->isReady());
+
+    const auto after = render (4);
+    EXPECT_EQ (numActiveVoices(), 1);
+    EXPECT_GT (peakOf (after, 0, after.size()), 0.05f) << "the held note still sounds";
+}
+
 TEST_F (SamplerPlaybackTest, ThePreviewPlaysTheSelectedSoundAtItsRoot)
 {
     auto* sound = mapSine (48, 84, 0);
