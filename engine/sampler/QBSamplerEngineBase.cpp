@@ -2,7 +2,11 @@
 
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSamplerVoiceMPE.h"
+#include "engine/sampler/QBSamplerVoiceMPEBackendRepitching.h"
+#include "engine/sampler/QBSamplerVoiceMPEBackendResampling.h"
 #include "engine/sampler/QBSoundsManager.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -62,6 +66,7 @@ QBSamplerEngineBase::QBSamplerEngineBase (juce::MPEInstrument& mpeInstrument, QB
         addVoice (voice);
     }
 
+    stealCandidates.reserve ((size_t) numVoices);
     setVoiceStealingEnabled (true);
 }
 
@@ -225,4 +230,133 @@ void QBSamplerEngineBase::stopVoicesPlayingSoundsOutside (const juce::ReferenceC
         if (auto* samplerVoice = dynamic_cast<QBSamplerVoiceMPE*> (voice))
             if (auto* sound = samplerVoice->getSound(); sound != nullptr && ! keptSounds.contains (sound))
                 samplerVoice->noteStopped (false);
+}
+
+//==============================================================================
+void QBSamplerEngineBase::applySettingsToSounds()
+{
+    prepareBackends();
+}
+
+void QBSamplerEngineBase::setCurrentPlaybackSampleRate (double newRate)
+{
+    juce::MPESynthesiser::setCurrentPlaybackSampleRate (newRate);
+    prepareBackends();
+}
+
+bool QBSamplerEngineBase::hasRepitchingSound() const
+{
+    const auto& list = sounds->getSounds();
+    return std::any_of (list.begin(), list.end(), [] (const QBSamplerSound* sound) { return sound->repitchMode.load() == 1; });
+}
+
+void QBSamplerEngineBase::prepareBackends()
+{
+    const auto rate = getSampleRate();
+    const auto withStretchers = hasRepitchingSound();
+
+    if (rate <= 0.0)
+        return;
+
+    const auto stretchersToMake = withStretchers || backendsHaveStretchers;
+    const auto rateChanged = rate != backendsRate;
+    const auto stretchersNow = stretchersToMake && ! backendsHaveStretchers;
+
+    for (int i = 0; i < voices.size(); ++i)
+    {
+        auto* voice = dynamic_cast<QBSamplerVoiceMPE*> (voices[i]);
+
+        if (voice == nullptr)
+            continue;
+
+        const auto makeBoth = rateChanged || voice->getBackend (0) == nullptr;
+
+        if (! makeBoth && ! stretchersNow)
+            continue;
+
+        // Everything that allocates happens here, outside the locks the audio thread takes. When
+        // only the stretchers are new, the resampling back-end and its notes stay.
+        std::unique_ptr<QBSamplerVoiceMPEBackend> resampling;
+
+        if (makeBoth)
+        {
+            resampling = std::make_unique<QBSamplerVoiceMPEBackendResampling>();
+            resampling->prepareResources (rate);
+        }
+
+        auto repitching = std::make_unique<QBSamplerVoiceMPEBackendRepitching>();
+
+        if (stretchersToMake)
+            repitching->prepareResources (rate);
+
+        QBSamplerVoiceMPE::Backends old;
+
+        {
+            const juce::ScopedLock heldNotes (noteLock);
+            const juce::ScopedLock sl (voicesLock);
+            old = voice->setBackends (std::move (resampling), std::move (repitching));
+        }
+        // The old back-ends go here, on this thread.
+    }
+
+    backendsRate = rate;
+    backendsHaveStretchers = stretchersToMake;
+}
+
+juce::MPESynthesiserVoice* QBSamplerEngineBase::findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const
+{
+    if (voices.isEmpty())
+        return nullptr;
+
+    // Held notes that are not released yet and lie lowest and highest are spared if possible.
+    juce::MPESynthesiserVoice* low = nullptr;
+    juce::MPESynthesiserVoice* top = nullptr;
+    stealCandidates.clear();
+
+    for (auto* voice : voices)
+    {
+        stealCandidates.push_back (voice);   // never beyond the reserved count: one per voice
+
+        if (voice->isPlayingButReleased())
+            continue;
+
+        const auto key = voice->getCurrentlyPlayingNote().initialNote;
+
+        if (low == nullptr || key < low->getCurrentlyPlayingNote().initialNote)
+            low = voice;
+
+        if (top == nullptr || key > top->getCurrentlyPlayingNote().initialNote)
+            top = voice;
+    }
+
+    std::sort (stealCandidates.begin(), stealCandidates.end(),
+               [] (const juce::MPESynthesiserVoice* a, const juce::MPESynthesiserVoice* b) { return a->noteOnTime < b->noteOnTime; });
+
+    if (top == low)
+        top = nullptr;
+
+    const auto isSpared = [&] (const juce::MPESynthesiserVoice* voice) { return voice == low || voice == top; };
+
+    if (noteToStealVoiceFor.isValid())
+        for (auto* voice : stealCandidates)
+            if (voice->getCurrentlyPlayingNote().initialNote == noteToStealVoiceFor.initialNote)
+                return voice;
+
+    for (auto* voice : stealCandidates)
+        if (! isSpared (voice) && voice->isPlayingButReleased())
+            return voice;
+
+    for (auto* voice : stealCandidates)
+    {
+        const auto keyState = voice->getCurrentlyPlayingNote().keyState;
+
+        if (! isSpared (voice) && keyState != juce::MPENote::keyDown && keyState != juce::MPENote::keyDownAndSustained)
+            return voice;
+    }
+
+    for (auto* voice : stealCandidates)
+        if (! isSpared (voice))
+            return voice;
+
+    return top != nullptr ? top : low;
 }

@@ -88,7 +88,19 @@ public:
     virtual void resetToDefaults();
     virtual void startVoice (QBSamplerVoiceMPE* voice, QBSamplerSound* sound, const juce::MPENote& note);
     virtual void waitForLock() {}
-    virtual void applySettingsToSounds() {}
+
+    /** Here: makes sure the voices' back-ends can play the sounds (see `prepareBackends`). */
+    virtual void applySettingsToSounds();
+
+    /** Gives every voice a resampling and a repitching back-end for the playback rate, made
+        here rather than at note start because they allocate. The repitching back-ends get their
+        stretchers (several megabytes and tens of milliseconds each) only once the sound list
+        holds a repitching sound; until then such a sound plays through the resampling back-end.
+        Voices whose back-ends are replaced stop at once. Message thread. */
+    void prepareBackends();
+
+    /** The framework's rate change, then the back-ends for the new rate. */
+    void setCurrentPlaybackSampleRate (double newRate) override;
 
     /** Releases the notes the engine's MPE instrument holds, under the note lock. */
     void releaseInstrumentNotes();
@@ -113,6 +125,11 @@ protected:
     void noteAdded (juce::MPENote newNote) override;
     void noteReleased (juce::MPENote finishedNote) override;
 
+    /** The framework's stealing order (the oldest voice first, preferring released ones and
+        sparing the lowest and highest held notes), over a list sized once so that a note-on
+        with every voice busy allocates nothing. */
+    juce::MPESynthesiserVoice* findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const override;
+
     /** Moves the key's round-robin position one step. */
     void stepRoundRobin (int key);
     void stepSampleLayer (QBSamplerSound& sound);
@@ -130,5 +147,11 @@ protected:
     juce::Random* randomSource = nullptr;
 
 private:
+    bool hasRepitchingSound() const;
+
+    mutable std::vector<juce::MPESynthesiserVoice*> stealCandidates;
+    double backendsRate = 0.0;
+    bool backendsHaveStretchers = false;
+
     JUCE_DECLARE_NON_COPYABLE (QBSamplerEngineBase)
 };

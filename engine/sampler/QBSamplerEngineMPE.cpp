@@ -311,6 +311,7 @@ void QBSamplerEngineMPE::setPreviewSelectedSound (bool on)
             juce::MPENote note (1, root, juce::MPEValue::from14BitInt (previewVelocity14Bit), juce::MPEValue::centreValue(),
                                 juce::MPEValue::centreValue(), juce::MPEValue::centreValue(), juce::MPENote::keyDown);
             note.noteID = (juce::uint16) (previewNoteIdOffset + root);
+            note.totalPitchbendInSemitones = 0.0;   // the framework's constructor leaves it unset, and voices tune by it
 
             if (on)
             {
@@ -368,6 +369,7 @@ void QBSamplerEngineMPE::setVoiceMode (QBVoiceMode newMode, bool propagateToLink
     }
 
     fadeOutAllVoices();
+    copyIntoSounds (&QBSamplerSound::voiceMode, newMode);
 
     listeners.call ([this] (Listener& l) { l.voiceModeChanged (this, getVoiceMode()); });
     followLinkAndReport (&QBSamplerEngineMPE::setVoiceMode, newMode, propagateToLinkedLayers, fromHost, voiceModeParameter,
@@ -392,6 +394,9 @@ void QBSamplerEngineMPE::setGlide (float newGlide, bool propagateToLinkedLayers,
         layer->getGlide().reset ((int) std::floor (newGlide * monoGlideFactor * rate));
     }
 
+    copyIntoSounds (&QBSamplerSound::glide, (double) newGlide);
+    updateVoicePitches();
+
     listeners.call ([this] (Listener& l) { l.glideChanged (this, getGlideAmount()); });
     followLinkAndReport (&QBSamplerEngineMPE::setGlide, newGlide, propagateToLinkedLayers, fromHost, glideParameter, newGlide);
 }
@@ -405,6 +410,8 @@ void QBSamplerEngineMPE::setTranspose (int semitones, bool propagateToLinkedLaye
         const juce::ScopedLock sl (lock);
         transpose.store (semitones);
     }
+
+    copyIntoSounds (&QBSamplerSound::transpose, semitones);
 
     listeners.call ([this] (Listener& l) { l.transposeChanged (this, getTranspose()); });
     followLinkAndReport (&QBSamplerEngineMPE::setTranspose, semitones, propagateToLinkedLayers, fromHost, transposeParameter,
@@ -421,6 +428,8 @@ void QBSamplerEngineMPE::setFine (float cents, bool propagateToLinkedLayers, boo
         fine.store (cents);
     }
 
+    copyIntoSounds (&QBSamplerSound::fine, cents);
+
     listeners.call ([this] (Listener& l) { l.fineChanged (this, getFine()); });
     followLinkAndReport (&QBSamplerEngineMPE::setFine, cents, propagateToLinkedLayers, fromHost, fineParameter,
                          (cents + 100.0f) / 200.0f);
@@ -435,6 +444,8 @@ void QBSamplerEngineMPE::setOctave (int octaveIndex, bool propagateToLinkedLayer
         const juce::ScopedLock sl (lock);
         octave.store (octaveIndex);
     }
+
+    copyIntoSounds (&QBSamplerSound::octaveIndex, octaveIndex);
 
     listeners.call ([this] (Listener& l) { l.octaveChanged (this, getOctave()); });
     // The band's centre, not index / 5: the host maps it back by truncation, and 3 / 5 / 0.2
@@ -495,10 +506,38 @@ void QBSamplerEngineMPE::setRelease (float value, bool propagateToLinkedLayers, 
 
 void QBSamplerEngineMPE::applySettingsToSounds()
 {
-    // Sounds carry no copy of the voice mode, glide, transpose, fine and octave yet: those fields
-    // arrive with the sound settings block. Then this writes them into every sound (each under
-    // its sound's lock, only when it differs), and each setter does the same for its own field.
+    copyIntoSounds (&QBSamplerSound::glide, (double) getGlideAmount());
+    copyIntoSounds (&QBSamplerSound::transpose, getTranspose());
+    copyIntoSounds (&QBSamplerSound::fine, getFine());
+    copyIntoSounds (&QBSamplerSound::octaveIndex, getOctave());
+    copyIntoSounds (&QBSamplerSound::voiceMode, getVoiceMode());
     updateEnvelope();
+    QBSamplerEngineBase::applySettingsToSounds();
+}
+
+template <typename Field, typename Value>
+void QBSamplerEngineMPE::copyIntoSounds (std::atomic<Field> QBSamplerSound::* field, Value value)
+{
+    const juce::ScopedLock listLock (sounds->getLock());
+
+    for (auto* sound : sounds->getSounds())
+    {
+        if ((sound->*field).load() == (Field) value)
+            continue;
+
+        const juce::ScopedLock sl (sound->lock);
+        (sound->*field).store ((Field) value);
+    }
+}
+
+void QBSamplerEngineMPE::updateVoicePitches()
+{
+    const juce::ScopedLock heldNotes (noteLock);
+    const juce::ScopedLock sl (voicesLock);
+
+    for (auto* voice : voices)
+        if (auto* samplerVoice = dynamic_cast<QBSamplerVoiceMPE*> (voice))
+            samplerVoice->updatePitch();
 }
 
 //==============================================================================

@@ -156,6 +156,13 @@ private:
                               bool propagateToLinkedLayers, bool fromHost,
                               QBExposedParameter* parameter, float normalisedValue);
 
+    /** Writes a setting's copy into every sound whose copy differs, under the sound's lock. */
+    template <typename Field, typename Value>
+    void copyIntoSounds (std::atomic<Field> QBSamplerSound::* field, Value value);
+
+    /** Every voice recomputes its Legato pitch (a new glide length), under the voice lock. */
+    void updateVoicePitches();
+
     /** Stores an envelope setting and passes the envelope on to the voices. */
     bool storeEnvelopeSetting (std::atomic<float>& setting, float value);
 

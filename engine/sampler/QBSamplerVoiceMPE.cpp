@@ -30,13 +30,30 @@ QBSamplerVoiceMPE::QBSamplerVoiceMPE (QBManager* owner)
 
 QBSamplerVoiceMPE::~QBSamplerVoiceMPE() = default;
 
-void QBSamplerVoiceMPE::setBackends (std::unique_ptr<QBSamplerVoiceMPEBackend> resampling,
-                                     std::unique_ptr<QBSamplerVoiceMPEBackend> repitching)
+QBSamplerVoiceMPE::Backends QBSamplerVoiceMPE::setBackends (std::unique_ptr<QBSamplerVoiceMPEBackend> resampling,
+                                                             std::unique_ptr<QBSamplerVoiceMPEBackend> repitching)
 {
     const juce::ScopedLock sl (voiceLock);
-    backend = nullptr;
-    backends[0] = std::move (resampling);
-    backends[1] = std::move (repitching);
+    Backends replacements { std::move (resampling), std::move (repitching) };
+    Backends old;
+
+    for (size_t kind = 0; kind < backends.size(); ++kind)
+    {
+        if (replacements[kind] == nullptr)
+            continue;
+
+        // A note cannot move to another back-end halfway: it stops.
+        if (backend != nullptr && backend == backends[kind].get())
+        {
+            noteStopped (false);
+            backend = nullptr;
+        }
+
+        old[kind] = std::move (backends[kind]);
+        backends[kind] = std::move (replacements[kind]);
+    }
+
+    return old;
 }
 
 void QBSamplerVoiceMPE::setEnvelope (const juce::ADSR::Parameters& parameters)
@@ -131,8 +148,11 @@ void QBSamplerVoiceMPE::noteStarted()
 
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : fallbackSampleRate;
 
-    // Mode 1 repitches; 0 and anything a damaged block could carry resample.
-    backend = backends[sound.repitchMode.load() == 1 ? 1 : 0].get();
+    // Mode 1 repitches; 0 and anything a damaged block could carry resample, and so does mode 1
+    // until the engine has made the stretchers.
+    auto* repitching = backends[1].get();
+    const auto repitches = sound.repitchMode.load() == 1 && repitching != nullptr && repitching->isReady();
+    backend = repitches ? repitching : backends[0].get();
 
     envelopeLevel = 0.0f;
     playing = true;

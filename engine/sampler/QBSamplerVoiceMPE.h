@@ -36,10 +36,18 @@ public:
     explicit QBSamplerVoiceMPE (QBManager* manager);
     ~QBSamplerVoiceMPE() override;
 
+    using Backends = std::array<std::unique_ptr<QBSamplerVoiceMPEBackend>, 2>;
+
     /** Installs the back-ends: `resampling` plays repitch mode 0 (and any unknown mode),
-        `repitching` mode 1. Message thread, while the voice is free. */
-    void setBackends (std::unique_ptr<QBSamplerVoiceMPEBackend> resampling,
-                      std::unique_ptr<QBSamplerVoiceMPEBackend> repitching);
+        `repitching` mode 1 (when it is ready; otherwise the resampling one stands in). A null
+        one keeps the present back-end of its kind; a note playing through a replaced one stops
+        at once. Returns the replaced back-ends, for the caller to destroy outside the audio
+        thread's locks. Message thread, under the engine's note and voice locks. */
+    Backends setBackends (std::unique_ptr<QBSamplerVoiceMPEBackend> resampling,
+                          std::unique_ptr<QBSamplerVoiceMPEBackend> repitching);
+
+    /** The back-end of each kind (0 resampling, 1 repitching), or none. */
+    QBSamplerVoiceMPEBackend* getBackend (int kind) const noexcept  { return backends[(size_t) kind].get(); }
 
     /** The back-end of the current note, or none. */
     QBSamplerVoiceMPEBackend* getBackend() const noexcept   { return backend; }
@@ -106,7 +114,7 @@ private:
     double tempoRatioFor (const QBSamplerSound& sound) const;
     void renderSource (int numFrames, double ratio);
 
-    std::array<std::unique_ptr<QBSamplerVoiceMPEBackend>, 2> backends;
+    Backends backends;
     QBSamplerVoiceMPEBackend* backend = nullptr;
     juce::AudioBuffer<float> voiceBuffer { 2, chunkFrames };
 

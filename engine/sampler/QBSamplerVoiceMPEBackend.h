@@ -6,19 +6,38 @@ class QBSamplerSound;
 
 /**
     What a voice asks of the machinery that turns a sound's sample data into audio at a pitch
-    ratio: prepare for a note, take the pitch, tempo and speed ratios, render a chunk, and say
-    whether it still plays and where. The resampling and repitching back-ends implement it.
+    ratio, and the sample reader that every back-end puts behind its pitch machinery: the
+    played region with its fades, the loop with crossfade or ping-pong, reverse playback and the
+    100 ms declick when the position is moved out from under the head. As an AudioSource the
+    back-end is the reader; `render` pulls the back-end's outermost stage.
 
     Threads: owned by one voice and called only by it: `prepare` and the ratio setters from
     `noteStarted` (audio thread, or message thread for the preview note, under the framework's
     voice lock), `render` and `setPitchRatio` from the voice's render under its `voiceLock`.
-    The sound editor reads the positions without a lock; they are plain values whose
-    staleness only affects drawing.
+    `prepareResources` runs on the message thread while no note plays through the back-end;
+    it makes everything that allocates, so that `prepare` and `render` allocate nothing. The
+    reader reads the sound's fields without the sound's lock (atomics, read once per call). The
+    sound editor reads the positions without a lock; staleness only affects drawing.
 */
-class QBSamplerVoiceMPEBackend
+class QBSamplerVoiceMPEBackend : public juce::AudioSource
 {
 public:
-    virtual ~QBSamplerVoiceMPEBackend() = default;
+    static constexpr int maxStepFrames = 256;       // one reader step; the crossfade tail's buffer
+    static constexpr int minimumEdgeFrames = 32;    // shortest fade or crossfade that avoids a click
+    static constexpr double declickSeconds = 0.1;
+    static constexpr float declickRestartLevel = 0.1f;
+
+    QBSamplerVoiceMPEBackend();
+    ~QBSamplerVoiceMPEBackend() override = default;
+
+    /** Makes the back-end's buffers (and stretcher) for notes at this output rate. Message thread. */
+    virtual void prepareResources (double outputRate);
+
+    // juce::AudioSource: `prepareToPlay` resets the reader (allocation-free once the work buffer
+    // exists), `getNextAudioBlock` reads the next frames of the sound.
+    void prepareToPlay (int blockSize, double sampleRate) override;
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     virtual void prepare (QBSamplerSound& sound, int sampleLayerIndex, int blockSize, double sampleRate) = 0;
     virtual void setPitchRatio (double ratio) = 0;
@@ -32,19 +51,72 @@ public:
     /** Whether the repitching stage corrects formants (sound's formant mode 1). */
     virtual void setFormantCorrection (bool) {}
 
-    /** Fills the given frames of the given buffer (at most the voice's chunk). */
+    /** Whether the back-end can play a note now (the repitching one needs its stretcher). */
+    virtual bool isReady() const noexcept           { return true; }
+
+    /** Fills the given frames of the given buffer. */
     virtual void render (const juce::AudioSourceChannelInfo& info) = 0;
 
-    /** False once the reader has passed the end of the region. */
-    bool isPlaying() const noexcept                 { return playing; }
+    /** False once the note has played past the end of the region. */
+    virtual bool isPlaying() const noexcept         { return playing; }
 
     /** Where the sound editor and the preview check see the note: the crossfade tail's position
         while the tail is shown, else the main head's (fractions of the sample layer). */
     float getReportedPosition() const noexcept      { return tailShown ? tailPosition : playPosition; }
 
+    float getPlayPosition() const noexcept          { return playPosition; }
+    float getTailPosition() const noexcept          { return tailPosition; }
+    bool isTailShown() const noexcept               { return tailShown; }
+
 protected:
+    /** Pulls `source` into `info` in pieces of at most `maxFrames`, so that a resampler's buffer
+        sized for that many frames never grows. */
+    static void pullInPieces (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info, int maxFrames);
+
+    /** Stores the sound and layer the next `prepareToPlay` and reads use. */
+    void bindSound (QBSamplerSound& sound, int sampleLayerIndex) noexcept;
+    double getFileSampleRate() const noexcept;
+
+    QBSamplerSound* sound = nullptr;
     bool playing = false;
     float playPosition = 0.0f;
     float tailPosition = 0.0f;
     bool tailShown = false;
+
+private:
+    /** The frames of the region, loop, fades and crossfade, recomputed at every call so that
+        edits take effect at once. */
+    struct Layout
+    {
+        int length, start, end, fadeIn, fadeOut;
+        bool loop, pingPong, crossfades;
+        int loopStart, loopEnd, crossfade;
+    };
+    Layout computeLayout() const noexcept;
+
+    /** Reads play frames [from, from + n) into `destination` at `offset`, reversed when
+        `backwards` (the frames then run from from + n - 1 down); outside the file is silence. */
+    void readFrames (juce::AudioBuffer<float>& destination, int offset, int from, int n, bool backwards);
+
+    /** Sums a crossfade tail of n frames read from the tail position onto the output. */
+    void addTail (const juce::AudioSourceChannelInfo& info, int offset, int from, int n, bool tailRunsForward,
+                  float fromGain, float toGain);
+
+    void runDeclickPhase (const juce::AudioSourceChannelInfo& info, const Layout& layout, int& done);
+    int nextStepLength (const Layout& layout, int framesLeft) const noexcept;
+    float envelopeProduct (const Layout& layout, int from, int to) const noexcept;
+    bool handleLoop (const Layout& layout);
+
+    juce::AudioBuffer<float> workBuffer;
+    int sampleLayerIndex = 0;
+    int position = 0;
+    bool forward = true;
+    bool inLoop = false;
+    float mainGain = 0.0f;
+    float tailGain = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> declick { 1.0f };
+    int tailReadPosition = 0;
+    bool tailForward = true;
+
+    JUCE_DECLARE_NON_COPYABLE (QBSamplerVoiceMPEBackend)
 };
