@@ -518,7 +518,10 @@ void QBSamplerEngineMPE::applySettingsToSounds()
 template <typename Field, typename Value>
 void QBSamplerEngineMPE::copyIntoSounds (std::atomic<Field> QBSamplerSound::* field, Value value)
 {
-    const juce::ScopedLock listLock (sounds->getLock());
+    // Host automation calls the setters on the audio thread, so the walk takes the note lock
+    // (under which the list is swapped) rather than the list's own lock, which the message thread
+    // holds while it opens sample files.
+    const juce::ScopedLock heldNotes (noteLock);
 
     for (auto* sound : sounds->getSounds())
     {

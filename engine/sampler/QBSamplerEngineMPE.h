@@ -156,7 +156,8 @@ private:
                               bool propagateToLinkedLayers, bool fromHost,
                               QBExposedParameter* parameter, float normalisedValue);
 
-    /** Writes a setting's copy into every sound whose copy differs, under the sound's lock. */
+    /** Writes a setting's copy into every sound whose copy differs, under the sound's lock.
+        Safe on the audio thread: it never waits for the sound list's lock. */
     template <typename Field, typename Value>
     void copyIntoSounds (std::atomic<Field> QBSamplerSound::* field, Value value);
 

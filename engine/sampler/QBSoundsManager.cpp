@@ -1409,7 +1409,9 @@ void QBSoundsManager::loadFromXml (const juce::XmlElement* element, std::functio
     // A count of 0 or less would leave no layer to play and divide by zero in the random modes.
     rrLayers.store (juce::jlimit (1, maxRoundRobinLayers, element->hasAttribute ("rrLayers") ? readInteger (element->getStringAttribute ("rrLayers")) : 1));
     currentRoundRobinLayer.store (0);
-    rrMode.store (readInteger (element->getStringAttribute ("rrMode")));
+    // A mode outside the three known ones would never move a key's position: the layer would be silent.
+    rrMode.store (juce::jlimit ((int) QBRoundRobinMode::sequential, (int) QBRoundRobinMode::random,
+                                readInteger (element->getStringAttribute ("rrMode"))));
     resetRoundRobinPositions();
 
     const auto& groups = manager.getLibraryManager().getGroupManager();

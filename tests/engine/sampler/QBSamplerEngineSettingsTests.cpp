@@ -6,6 +6,7 @@
 #include "core/QBProgramKind.h"
 #include "core/QBStoredBlock.h"
 #include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBSoundsManager.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 #include <limits>
 #include <string>
 #include <vector>
@@ -340,4 +343,36 @@ TEST_F (SamplerEngineSettingsTest, SettingsTextThatDoesNotDecodeChangesNothing)
     }
 }
 
+}
+
+// Host automation arrives on the audio thread; the message thread holds the sound list's lock
+// while it opens sample files, so the settings copied into the sounds must not wait for it.
+TEST_F (SamplerEngineSettingsTest, HostAutomationNeverWaitsForTheSoundListsLock)
+{
+    std::atomic<bool> release { false };
+    juce::WaitableEvent listLocked;
+
+    std::thread loader ([&]
+    {
+        const juce::ScopedLock sl (engine (0).getSounds().getLock());
+        listLocked.signal();
+
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    listLocked.wait();
+
+    auto automation = std::async (std::launch::async, [this]
+    {
+        for (auto index : { voiceModeIndex, glideIndex, transposeIndex, fineIndex, octaveIndex })
+            parameter (index).setValue (0.8f);
+    });
+
+    const auto finished = automation.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    release.store (true);
+    loader.join();
+    automation.wait();
+
+    EXPECT_TRUE (finished);
 }

@@ -273,6 +273,12 @@ TEST_F (SoundsXmlTest, StoredCountsAreHeldWithinTheirRanges)
         ASSERT_EQ (list().getNumSounds(), 1);
         EXPECT_EQ (list().getSound (0)->getRoundRobinLayer(), c.expectedLayer) << c.rrLayer;
     }
+
+    for (auto [stored, expected] : { std::pair { "1", 1 }, { "7", 2 }, { "-4", 0 } })
+    {
+        load (juce::String ("<Sounds rrMode='") + stored + "'><S f0='Pack/a.wav'/></Sounds>");
+        EXPECT_EQ (list().getRoundRobinMode(), expected) << stored;
+    }
 }
 
 TEST_F (SoundsXmlTest, MissingAndEscapingFilesAreLeftOutAndReported)
