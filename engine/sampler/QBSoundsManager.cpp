@@ -1068,6 +1068,12 @@ void QBSoundsManager::setSoundRepitchMode (int mode)
         if (mode != 1 || fitsRepitching (s))
             storeIfDifferent (s.repitchMode, (juce::uint8) mode);
     });
+
+    // The first repitching sound of the list needs the voices' stretchers, which are made
+    // only once the list holds one.
+    if (mode == 1)
+        engine.prepareBackends();
+
     sendSettingsChanged();
 }
 

@@ -190,6 +190,18 @@ TEST_F (SamplerPlaybackTest, MakingTheStretchersLeavesResampledNotesPlaying)
     EXPECT_GT (peakOf (after, 0, after.size()), 0.05f) << "the held note still sounds";
 }
 
+TEST_F (SamplerPlaybackTest, SwitchingASoundToRepitchingGivesTheVoicesTheirStretchers)
+{
+    auto* sound = mapSine (36, 60, 0);
+    auto& list = engine().getSounds();
+    list.setSelectSound (sound, false);
+
+    list.setSoundRepitchMode (1);
+
+    ASSERT_EQ (sound->repitchMode.load(), 1);
+    EXPECT_TRUE (dynamic_cast<QBSamplerVoiceMPE*> (engine().getVoice (0))->getBackend (1)->isReady());
+}
+
 TEST_F (SamplerPlaybackTest, ThePreviewPlaysTheSelectedSoundAtItsRoot)
 {
     auto* sound = mapSine (48, 84, 0);
