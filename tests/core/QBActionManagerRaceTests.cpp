@@ -80,10 +80,14 @@ TEST (ActionManagerRaceTest, UndoAndRedoOverlapHostAutomationAndRendering)
     });
 
     juce::Random random (seed);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    // At least 1.5 seconds and enough steps and blocks to overlap, however slow the machine; the
+    // outer bound only stops a hang from running forever.
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [start] { return std::chrono::steady_clock::now() - start; };
     int steps = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while ((elapsed() < std::chrono::milliseconds (1500) || steps <= 50 || blocks.load() <= 50)
+           && elapsed() < std::chrono::seconds (120))
     {
         const auto layerIndex = random.nextInt (QBManager::numLayers);
 

@@ -100,10 +100,13 @@ TEST (SoundsManagerRaceTest, TheListChangesWhileNotesPlayItsSounds)
     };
 
     juce::Random random (seed);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    // At least three seconds and at least 100 changes, however slow the machine renders; the
+    // outer bound only stops a hang from running forever.
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [start] { return std::chrono::steady_clock::now() - start; };
     int operations = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while ((elapsed() < std::chrono::seconds (3) || operations < 100) && elapsed() < std::chrono::seconds (120))
     {
         switch (random.nextInt (9))
         {
@@ -163,7 +166,7 @@ TEST (SoundsManagerRaceTest, TheListChangesWhileNotesPlayItsSounds)
 
     running.store (false);
     audioThread.join();
-    EXPECT_GT (operations, 100);
+    EXPECT_GE (operations, 100);
 
     processor.reset();
     folder.deleteRecursively();
