@@ -5,7 +5,6 @@
 #include "BenchSampleFiles.h"
 
 #include "core/QBSettings.h"
-#include "engine/sampler/streaming/QBPreloadCache.h"
 #include "engine/sampler/streaming/QBReadCache.h"
 #include "support/SampleMapping.h"
 #include "support/TestProcessor.h"
@@ -90,9 +89,12 @@ public:
 
     bool isValid() const    { return sounds.size() == (size_t) (numLayers * soundsPerLayer); }
 
-    /** Waits until the preload thread holds every block the sounds asked for. */
+    /** Waits until the preload thread holds every block the sounds asked for, or gives up
+        after half a minute (the figures then show direct reads). */
     void waitForPreloads()
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
         for (auto* sound : sounds)
         {
             auto& handle = sound->getSampleLayer (0).getHandle();
@@ -107,6 +109,9 @@ public:
                     if (store.blocks.size() >= wanted.size())
                         break;
                 }
+
+                if (std::chrono::steady_clock::now() > deadline)
+                    return;
 
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
@@ -240,6 +245,7 @@ void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
     }
 
     BlockTimer timer;
+    const auto directBefore = playing.numDirectReads();
 
     for (auto _ : state)
     {
@@ -247,6 +253,8 @@ void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
         playing.waitForReadAhead();
     }
 
+    state.counters["direct_reads"] = benchmark::Counter ((double) (playing.numDirectReads() - directBefore),
+                                                         benchmark::Counter::kAvgIterations);
     state.counters["voices"] = numVoices;
     state.counters["mean_us"] = timer.getMeanSeconds() * 1.0e6;
     state.counters["worst_us"] = timer.getWorstSeconds() * 1.0e6;
