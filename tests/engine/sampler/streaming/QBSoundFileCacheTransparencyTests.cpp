@@ -3,7 +3,8 @@
 // QBProcessor::processBlock bit for bit the same whether the preload and read caches serve the
 // reads or every read goes to the file ("preloadCacheBuffers" 0 keeps no preloaded blocks and
 // asks for no read-ahead).
-// The resampling back-end plays: its output depends on nothing but the frames it reads.
+// The resampling back-end plays here; the repitching one renders bit for bit the same as well,
+// but its stretchers take about a minute over these 30 seconds.
 
 #include "engine/sampler/streaming/StreamingPlayback.h"
 #include "support/SampleMapping.h"
