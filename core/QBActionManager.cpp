@@ -269,7 +269,17 @@ void QBActionManager::restoreLayer (int layerIndex, const LayerRecord& record)
     chain.setActive (record.chain.on != 0);
     chain.setSelectedSlot (record.chain.selectedSlot);
 
-    engine.loadSoundListFromXml (record.sounds);
+    // Reading back an unchanged list would replace every sound with an equal new one and cut,
+    // with a click, the notes that play them: an undo of another control must not do that.
+    if (! soundListEquals (engine, record.sounds))
+        engine.loadSoundListFromXml (record.sounds);
+}
+
+bool QBActionManager::soundListEquals (const QBSamplerEngineMPE& engine, const juce::XmlElement& stored)
+{
+    juce::XmlElement current (stored.getTagName());
+    engine.saveSoundListToXml (current);
+    return current.isEquivalentTo (&stored, false);
 }
 
 void QBActionManager::restoreSlotsSwitchesAndTypes (QBAudioProcessorGraph& chain, const ChainRecord& record)

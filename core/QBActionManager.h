@@ -11,6 +11,7 @@
 class QBProcessor;
 class QBManager;
 class QBAudioProcessorGraph;
+class QBSamplerEngineMPE;
 
 /**
     The undo history: a ring of 40 snapshots of the sound-shaping settings (the four layers with
@@ -135,6 +136,7 @@ private:
     static void recordChain (QBAudioProcessorGraph& chain, ChainRecord& record);
 
     void restoreLayer (int layerIndex, const LayerRecord& record);
+    static bool soundListEquals (const QBSamplerEngineMPE& engine, const juce::XmlElement& stored);
     void restoreModulationEngine (int engineIndex, const ModulationRecord& record);
     void restoreMaster (const State& state);
     void restoreXYPad (const XYPadRecord& record);

@@ -764,6 +764,45 @@ TEST_F (ActionManagerTest, TheSoundListComesBackOnUndo)
     folder.deleteRecursively();
 }
 
+TEST_F (ActionManagerTest, UndoingAnotherControlKeepsTheSoundsAndTheNotesThatPlayThem)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("undo-held-note");
+    folder.createDirectory();
+    auto& engine = layer (1).getSamplerEngine();
+    ASSERT_TRUE (addFileSound (manager(), 1, 48, folder, 44100 * 4));
+    auto* sound = engine.getSounds().getSound (0);
+
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    processor->processBlock (output, midi);
+
+    const auto soundingVoices = [&engine]
+    {
+        int n = 0;
+
+        for (int i = 0; i < engine.getNumVoices(); ++i)
+            n += engine.getVoice (i)->isActive() ? 1 : 0;
+
+        return n;
+    };
+
+    ASSERT_EQ (soundingVoices(), 1);
+
+    actVolume (30);
+    actions().undo();
+    midi.clear();
+    processor->processBlock (output, midi);
+
+    EXPECT_EQ (engine.getSounds().getSound (0), sound);
+    EXPECT_EQ (soundingVoices(), 1);
+
+    processor->releaseResources();
+    folder.deleteRecursively();
+}
+
 // Not part of the test run: prints how long an undo holds the callback lock with four layers of
 // 100 file-backed sounds each. Run with --gtest_also_run_disabled_tests --gtest_filter=*RestoreLockTime*.
 TEST_F (ActionManagerTest, DISABLED_RestoreLockTime)
