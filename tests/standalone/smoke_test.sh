@@ -8,7 +8,7 @@
 set -uo pipefail
 
 program="${1:?usage: smoke_test.sh <program>}"
-limit=15   # seconds for each wait; the whole test stays well under a minute
+limit=45   # seconds for each wait: generous, since the other tests may load every core meanwhile
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/brindlex-smoke.XXXXXX")"
 xvfb_pid=""
