@@ -145,10 +145,11 @@ def brindle_bars(colours, x0=3.4, step=4.8, bottom=19.5, top=4.5, slant=4.4, wid
 
 
 def chords(c):
-    heads = [(9, 18.2), (9, 13.4), (9, 8.6)]
-    body = filled(c, *(f'<ellipse cx="{number(x)}" cy="{number(y)}" rx="3" ry="2.1" '
-                       f'transform="rotate(-20 {number(x)} {number(y)})"/>' for x, y in heads))
-    return body + stroked(c, path("M11.8 17.6 V3.5"), path("M11.8 3.5 C13.5 5 16.5 5.5 17 8.5"))
+    """Three note heads stacked on one stem."""
+    heads = [(10.8, 18.5), (10.8, 12.75), (10.8, 7)]
+    body = filled(c, *(f'<ellipse cx="{number(x)}" cy="{number(y)}" rx="2.9" ry="1.95" '
+                       f'transform="rotate(-22 {number(x)} {number(y)})"/>' for x, y in heads))
+    return body + stroked(c, path("M13.5 17.9 V2.5"))
 
 
 def cross(c):
@@ -188,17 +189,23 @@ def pencil(c):
 
 
 def editor_tool(c):
-    return stroked(c, path("M5 20 V4 H8.5"), path("M19 4 V20 H15.5"),
-                   path("M5 12 C7 6.5 10 6.5 12 12 C14 17.5 17 17.5 19 12"))
+    """A waveform between its start and end markers."""
+    bars = [(8.6, 6), (10.87, 11), (13.13, 8), (15.4, 4)]
+    return (stroked(c, path("M5 4 V20"), path("M19 4 V20"),
+                    *(path(f"M{number(x)} {number(13 - h / 2)} V{number(13 + h / 2)}") for x, h in bars))
+            + filled(c, polygon([(5, 3.5), (9, 3.5), (5, 7.5)]), polygon([(19, 3.5), (15, 3.5), (19, 7.5)])))
 
 
 def knob(c):
-    ticks = []
-    for degrees in (-135, -67.5, 0, 67.5, 135):
+    """A rotary knob inside the arc of its travel."""
+    def at(degrees, r):
         a = math.radians(degrees - 90)
-        ticks.append(path(f"M{number(12 + 8.4 * math.cos(a))} {number(13 + 8.4 * math.sin(a))} "
-                          f"L{number(12 + 9.9 * math.cos(a))} {number(13 + 9.9 * math.sin(a))}"))
-    return stroked(c, circle(12, 13, 5.75), path("M12 13 L15.2 9.8"), *ticks)
+        return 12 + r * math.cos(a), 12.5 + r * math.sin(a)
+
+    start, end = at(-135, 8.75), at(135, 8.75)
+    arc = path(f"M{number(start[0])} {number(start[1])} A8.75 8.75 0 1 1 {number(end[0])} {number(end[1])}")
+    tip = at(40, 3.6)
+    return stroked(c, arc, circle(12, 12.5, 5), path(f"M12 12.5 L{number(tip[0])} {number(tip[1])}"))
 
 
 def star_points(cx, cy, outer, inner):
@@ -591,9 +598,15 @@ def picture_background(hue):
             f'  <rect width="200" height="200" fill="url(#glow)"/>\n')
 
 
+PICTURE_STROKE = 6
+
+
 def category_picture(hue, *elements, extra=""):
+    """A category's thumbnail: its drawing in a light tint of its hue over a dark tinted ground.
+    `extra` is more SVG, with "LINE" standing for the drawing's colour."""
     line = mix(hue, "#ffffff", 0.55)
-    return picture_background(hue) + stroked(line, *elements, width=6) + extra.replace("LINE", line)
+    drawing = stroked(line, *elements, width=PICTURE_STROKE) if elements else ""
+    return picture_background(hue) + drawing + extra.replace("LINE", line)
 
 
 def bass():
@@ -628,9 +641,9 @@ def guitar():
 
 
 def mallets():
-    bars = [rect(36 + i * 24, 62 + i * 8, 16, 96 - i * 16, 4) for i in range(5)]
-    return category_picture(LAYERS[2], *bars, path("M58 42 L128 118"), path("M148 38 L96 116"),
-                            extra=filled("LINE", circle(128, 118, 10), circle(96, 116, 10)))
+    bars = [rect(38 + i * 26, 128 - (72 - i * 9) / 2, 16, 72 - i * 9, 4) for i in range(5)]
+    return category_picture(LAYERS[2], *bars, path("M52 30 L84 70"), path("M152 30 L120 70"),
+                            extra=filled("LINE", circle(88, 75, 9), circle(116, 75, 9)))
 
 
 def pads():
@@ -661,9 +674,13 @@ def vocals():
 
 
 def winds():
-    holes = [circle(76 + i * 16, 124 - i * 16, 4.5) for i in range(4)]
-    return category_picture(LAYERS[2], path("M44 156 L156 44"), path("M34 152 L48 166"),
-                            path("M150 38 L162 50"), extra=filled("LINE", *holes))
+    """A flute, held across."""
+    holes = [circle(96 + i * 18, 100, 4.5) for i in range(4)]
+    flute = (f'  <g transform="rotate(-40 100 100)">\n'
+             + stroked("LINE", rect(26, 88, 148, 24, 12), path("M58 88 V112"), width=PICTURE_STROKE)
+             + filled("LINE", *holes, rect(40, 95, 10, 10, 3))
+             + '  </g>\n')
+    return category_picture(LAYERS[2], extra=flute)
 
 
 def other():
