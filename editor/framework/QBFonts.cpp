@@ -6,9 +6,12 @@
 
 namespace
 {
-juce::Font loadFace (const char* data, int size)
+/** One embedded face, parsed on first use and kept for the process. */
+template <const char*& data, int size>
+const juce::Font& face()
 {
-    return juce::Font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+    static const juce::Font font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+    return font;
 }
 } // namespace
 
@@ -29,24 +32,20 @@ juce::Font QBFonts::withSize (const juce::Font& face, float height, float extraK
 
 juce::Font QBFonts::getLightFont (float height, float extraKerning)
 {
-    static const auto face = loadFace (QBResources::InterLight_otf, QBResources::InterLight_otfSize);
-    return withSize (face, height, extraKerning);
+    return withSize (face<QBResources::InterLight_otf, QBResources::InterLight_otfSize>(), height, extraKerning);
 }
 
 juce::Font QBFonts::getRegularFont (float height, float extraKerning)
 {
-    static const auto face = loadFace (QBResources::InterRegular_otf, QBResources::InterRegular_otfSize);
-    return withSize (face, height, extraKerning);
+    return withSize (face<QBResources::InterRegular_otf, QBResources::InterRegular_otfSize>(), height, extraKerning);
 }
 
 juce::Font QBFonts::getMediumFont (float height, float extraKerning)
 {
-    static const auto face = loadFace (QBResources::InterMedium_otf, QBResources::InterMedium_otfSize);
-    return withSize (face, height, extraKerning);
+    return withSize (face<QBResources::InterMedium_otf, QBResources::InterMedium_otfSize>(), height, extraKerning);
 }
 
 juce::Font QBFonts::getSemiBoldFont (float height, float extraKerning)
 {
-    static const auto face = loadFace (QBResources::InterSemiBold_otf, QBResources::InterSemiBold_otfSize);
-    return withSize (face, height, extraKerning);
+    return withSize (face<QBResources::InterSemiBold_otf, QBResources::InterSemiBold_otfSize>(), height, extraKerning);
 }
