@@ -15,7 +15,9 @@ juce::String wordListText()
 
 std::set<juce::String> excludedWords()
 {
-    const juce::File list (BRINDLEX_SOURCE_DIR "/resources/words/excluded_words.txt");
+    // The build copies the committed list beside the test binary.
+    const auto list = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getSiblingFile ("excluded_words.txt");
     std::set<juce::String> words;
 
     for (const auto& line : juce::StringArray::fromLines (list.loadFileAsString()))
