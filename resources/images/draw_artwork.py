@@ -134,7 +134,7 @@ def backspace(c):
                    path("M11.5 9.5 L16.5 14.5"), path("M16.5 9.5 L11.5 14.5"))
 
 
-def brindle_bars(colours, x0=3.4, step=4.8, bottom=19.5, top=4.5, slant=4.4, width=2.6):
+def brindle_bars(colours, x0=2.6, step=4.8, bottom=19.5, top=4.5, slant=4.4, width=2.6):
     """The product mark: four slanted stripes, one for each layer."""
     body = ""
     for i, colour in enumerate(colours):
