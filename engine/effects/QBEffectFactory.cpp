@@ -16,6 +16,11 @@
 namespace QBEffectFactory
 {
 
+namespace
+{
+    const ScopedOverride::Maker* overridingMaker = nullptr;
+}
+
 bool isEffectType (int type) noexcept
 {
     return type > effectEmpty && type < numEffectTypes;
@@ -28,6 +33,10 @@ juce::String getIdentifier (int type)
 
 std::unique_ptr<QBProcessorBase> create (int type, QBManager* manager, juce::int8 layerIndex)
 {
+    if (overridingMaker != nullptr)
+        if (auto made = (*overridingMaker) (type))
+            return made;
+
     switch (type)
     {
         case effectReverb:      return std::make_unique<QBReverb>();
@@ -44,6 +53,17 @@ std::unique_ptr<QBProcessorBase> create (int type, QBManager* manager, juce::int
         case effectNoise:       return std::make_unique<QBNoiseSampler> (manager, (juce::uint8) layerIndex);
         default:                return nullptr;
     }
+}
+
+ScopedOverride::ScopedOverride (Maker makerToUse)
+    : maker (std::move (makerToUse)),
+      previous (std::exchange (overridingMaker, &maker))
+{
+}
+
+ScopedOverride::~ScopedOverride()
+{
+    overridingMaker = previous;
 }
 
 } // namespace QBEffectFactory

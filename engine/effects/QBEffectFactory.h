@@ -2,6 +2,7 @@
 
 #include "engine/effects/QBProcessorBase.h"
 
+#include <functional>
 #include <memory>
 
 class QBManager;
@@ -21,4 +22,22 @@ namespace QBEffectFactory
     /** A new effect of `type`, or null when `type` names none. `layerIndex` is the chain's
         layer, 0 to 3, or -1 for the master chain. */
     std::unique_ptr<QBProcessorBase> create (int type, QBManager* manager, juce::int8 layerIndex);
+
+    /** While it lives, `create` first asks `maker` for the effect of a type and makes its own
+        only when `maker` answers null. For tests only; set and used on the message thread. */
+    class ScopedOverride
+    {
+    public:
+        using Maker = std::function<std::unique_ptr<QBProcessorBase> (int type)>;
+
+        explicit ScopedOverride (Maker maker);
+        ~ScopedOverride();
+
+        ScopedOverride (const ScopedOverride&) = delete;
+        ScopedOverride& operator= (const ScopedOverride&) = delete;
+
+    private:
+        Maker maker;
+        const Maker* previous;
+    };
 }

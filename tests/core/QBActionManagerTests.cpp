@@ -48,7 +48,12 @@ juce::String describeChain (QBAudioProcessorGraph& chain)
     text << "on " << (int) chain.isActive() << " sel " << chain.getSelectedSlot();
 
     for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
-        text << " [" << (int) chain.isSlotBypassed (slot) << " " << chain.getSlotType (slot) << "]";
+    {
+        // What plays: the slot's node in the graph and whether it runs.
+        auto* node = chain.getSlotNode (slot);
+        text << " [" << (int) chain.isSlotBypassed (slot) << " " << chain.getSlotType (slot) << " "
+             << (node != nullptr ? node->getProcessor()->getName() + (node->isBypassed() ? " off" : " on") : "-") << "]";
+    }
 
     return text << " " << singleLine (effects);
 }
@@ -370,6 +375,41 @@ TEST_F (ActionManagerTest, UndoRestoresEveryRecordedSettingAndRedoReappliesIt)
 
         actions().redo();
         EXPECT_EQ (c.read (manager()), after);
+    }
+}
+
+TEST_F (ActionManagerTest, UndoLeavesEveryChainsGraphPlayingTheRestoredSwitches)
+{
+    const std::pair<const char*, std::function<QBAudioProcessorGraph& (QBManager&)>> chains[] {
+        { "layer 3", [] (QBManager& m) -> QBAudioProcessorGraph& { return m.getLayer (2).getEffectChain(); } },
+        { "master",  [] (QBManager& m) -> QBAudioProcessorGraph& { return m.getMaster().getEffectChain(); } },
+    };
+
+    for (const auto& [what, chainOf] : chains)
+    {
+        SCOPED_TRACE (what);
+        processor = createProcessor();
+        auto& chain = chainOf (manager());
+        chain.loadSlotsFromXml (effectsWithSlot (1, 7, 0.5f));
+
+        const auto nodeRuns = [&] { auto* node = chain.getSlotNode (1); return node != nullptr && ! node->isBypassed(); };
+        ASSERT_TRUE (nodeRuns());
+
+        act ([&] { chain.setSlotBypassed (1, true); chain.setActive (false); });
+        ASSERT_FALSE (nodeRuns());
+
+        actions().undo();
+        EXPECT_TRUE (chain.isActive());
+        EXPECT_TRUE (nodeRuns()) << "the graph follows the restored switches";
+
+        actions().redo();
+        EXPECT_FALSE (nodeRuns());
+
+        act ([&] { chain.setActive (true); });
+        EXPECT_FALSE (nodeRuns()) << "the slot's own switch is still off";
+        actions().undo();
+        actions().undo();
+        EXPECT_TRUE (nodeRuns());
     }
 }
 
