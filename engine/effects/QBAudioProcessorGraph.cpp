@@ -84,9 +84,14 @@ void QBAudioProcessorGraph::finishDeferredRebuild()
     const juce::ScopedLock sl (lock);
 
     if (std::exchange (preparationPending, false))
+    {
         finishPreparation();
-    else
-        updateGraph();
+        return;
+    }
+
+    // A change made on another thread: the effects it brings take their stored values too.
+    updateGraph();
+    reapplyStoredSlots();
 }
 
 void QBAudioProcessorGraph::addIONodesWiredStraight()

@@ -394,6 +394,35 @@ TEST_F (AudioProcessorGraphTest, APrepareOnAnotherThreadSilencesTheChainUntilThe
     EXPECT_EQ (effect->getSampleRate(), sampleRate * 2);
 }
 
+TEST_F (AudioProcessorGraphTest, ChangesOnAnotherThreadSwitchAtOnceAndReachTheGraphOnTheMessageThread)
+{
+    const ScopedArithmeticEffects effects ({ { effectChorus, { 2.0f, 0.0f } }, { effectPhaser, { 1.0f, 1.0f } } });
+    chain.prepare (sampleRate, blockSize, 2);
+    chain.rebuildSlots (0, effectChorus, true);
+    auto* doubling = arithmeticEffectIn (chain, 0);
+    ASSERT_NE (doubling, nullptr);
+
+    // A state load on a host's thread: slot 1 switched off, a phaser with its values in slot 3.
+    std::thread ([this]
+    {
+        chain.setSlotBypassed (0, true);
+        const auto stored = juce::parseXML (R"(<Effects><S SlotNum="0" type="6"/><S SlotNum="3" type="7" DRY_WET="0.6"/></Effects>)");
+        chain.loadSlotsFromXml (*stored);
+    }).join();
+
+    EXPECT_TRUE (chain.getSlotNode (0)->isBypassed()) << "switched at once";
+    EXPECT_EQ (chain.getSlotNode (3), nullptr) << "the node waits for the message thread";
+    EXPECT_FLOAT_EQ (processConstant (0.25f), 0.25f);
+
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return chain.getSlotNode (3) != nullptr; }));
+    auto* adding = arithmeticEffectIn (chain, 3);
+    ASSERT_NE (adding, nullptr);
+    EXPECT_EQ (adding->updates, 1) << "the new effect took its stored values";
+    EXPECT_DOUBLE_EQ (adding->lastDryWet, 0.6);
+    EXPECT_EQ (arithmeticEffectIn (chain, 0), doubling);
+    EXPECT_FLOAT_EQ (processConstant (0.25f), 1.25f);
+}
+
 TEST_F (AudioProcessorGraphTest, UnknownTypesLeaveASlotEmptyAndSlotsOutsideTheChainAreIgnored)
 {
     ChainSpy spy;
