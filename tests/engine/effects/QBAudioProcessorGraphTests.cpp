@@ -325,6 +325,16 @@ TEST_F (AudioProcessorGraphTest, BothChannelsCarryTheSignalWhenAChainGoesFromOne
         const juce::AudioBuffer<float> input (buffer);
         fresh.processBlock (buffer);
         EXPECT_TRUE (bitIdentical (buffer, input));
+
+        // The effect's buses carry the chain's channels.
+        for (const auto slot : { 0, 3 })
+        {
+            if (auto* node = fresh.getSlotNode (slot))
+            {
+                EXPECT_EQ (node->getProcessor()->getTotalNumInputChannels(), 2);
+                EXPECT_EQ (node->getProcessor()->getTotalNumOutputChannels(), 2);
+            }
+        }
     }
 }
 
