@@ -224,6 +224,7 @@ class QBStandaloneAppStoredSizeTests : public QBStandaloneAppTests,
 TEST_P (QBStandaloneAppStoredSizeTests, OpensAWindowThatCanBeSeenAndClosedAndSavesWhatItShowed)
 {
     const auto stored = GetParam();
+    ASSERT_TRUE (stateFile.getParentDirectory().createDirectory());
     ASSERT_TRUE (stateFile.replaceWithText ("<Quillbright.Brindlex_State e-width=\"" + juce::String (stored.width)
                                             + "\" e-height=\"" + juce::String (stored.height) + "\"/>"));
     app->initialise ({});
