@@ -2,6 +2,8 @@
 
 #include "core/QBIdentifiers.h"
 
+#include <cmath>
+
 QBProcessorBase::QBProcessorBase()
     : QBProcessorBase (effectEmpty)
 {
@@ -54,7 +56,11 @@ int QBProcessorBase::readWholeNumber (const juce::XmlElement& slot, const juce::
 
 double QBProcessorBase::readNumber (const juce::XmlElement& slot, const juce::Identifier& id, double fallback)
 {
-    return slot.hasAttribute (id) ? slot.getStringAttribute (id).getDoubleValue() : fallback;
+    if (! slot.hasAttribute (id))
+        return fallback;
+
+    const auto value = slot.getStringAttribute (id).getDoubleValue();
+    return std::isfinite (value) ? value : fallback;
 }
 
 bool QBProcessorBase::readSwitch (const juce::XmlElement& slot, const juce::Identifier& id, bool fallback)
@@ -69,4 +75,9 @@ bool QBProcessorBase::readSwitch (const juce::XmlElement& slot, const juce::Iden
 bool QBProcessorBase::holdsThisEffect (const juce::XmlElement& slot) const
 {
     return readWholeNumber (slot, "type", effectEmpty) == (int) effectType;
+}
+
+int QBProcessorBase::glideLengthInSamples (double sampleRate) noexcept
+{
+    return (int) std::floor (sampleRate * 0.0005);
 }

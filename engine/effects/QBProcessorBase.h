@@ -73,7 +73,8 @@ public:
         leading digits gives 0): how "type" and "SlotNum" are read. */
     static int readWholeNumber (const juce::XmlElement& slot, const juce::Identifier& id, int fallback);
 
-    /** A number, read as a double. */
+    /** A number, read as a double; a text that reads as infinite or not a number (damaged
+        state) also gives `fallback`. */
     static double readNumber (const juce::XmlElement& slot, const juce::Identifier& id, double fallback);
 
     /** A switch: true when the first character that is not blank is 1, t, T, y or Y. */
@@ -85,6 +86,9 @@ protected:
 
     /** Whether a slot element's "type" names this effect (0, "EMPTY", when missing). */
     bool holdsThisEffect (const juce::XmlElement& slot) const;
+
+    /** The samples over which the effects' parameter changes glide: half a millisecond. */
+    static int glideLengthInSamples (double sampleRate) noexcept;
 
     juce::dsp::DryWetMixer<float> dryWetMixer;
     juce::CriticalSection lock;
