@@ -63,6 +63,9 @@ void QB3BandEQ::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
 void QB3BandEQ::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // A ringing filter decays through subnormal numbers, which are slow and no use: flush them
+    // here too, not only where the instrument's block does.
+    const juce::ScopedNoDenormals noDenormals;
     takeNewTargets();
 
     const auto numSamples = buffer.getNumSamples();

@@ -44,6 +44,9 @@ void QBFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 
 void QBFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // A ringing filter decays through subnormal numbers, which are slow and no use: flush them
+    // here too, not only where the instrument's block does.
+    const juce::ScopedNoDenormals noDenormals;
     takeNewSettings();
 
     const auto numSamples = buffer.getNumSamples();
