@@ -32,7 +32,7 @@ QBDistortion::QBDistortion()
       driveId (QBIds::Distortion::drive),
       dryWetId (QBIds::dryWet)
 {
-    dryWetMixer.setWetMixProportion (defaultWet);
+    setWetProportion (defaultWet);
 }
 
 QBDistortion::~QBDistortion() = default;
@@ -44,64 +44,31 @@ void QBDistortion::updateParameters (const juce::XmlElement& slot)
 
     const juce::ScopedLock sl (lock);
     newDrive.store (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, driveId, defaultDrive)));
-    newWet.store (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, dryWetId, defaultWet)));
+    setWetProportion ((float) readNumber (slot, dryWetId, defaultWet));
 }
 
-void QBDistortion::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+void QBDistortion::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate;
-    maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-    numPreparedChannels = juce::jmax (1, getTotalNumOutputChannels());
-
     // Preparing starts the drive from its default; the chain then applies the slot's stored values.
     newDrive.store (defaultDrive);
     drive.reset (glideLengthInSamples (sampleRate));
     drive.setCurrentAndTargetValue (defaultDrive);
 
-    appliedWet = newWet.load();
-    dryWetMixer.setWetMixProportion (appliedWet);
-    dryWetMixer.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numPreparedChannels });
+    prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QBDistortion::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    takeNewSettings();
+    drive.setTargetValue (newDrive.load());
     const Shape blockShape (drive.getNextValue());
 
-    const auto numChannels = (size_t) juce::jmin (buffer.getNumChannels(), numPreparedChannels, 2);
-
-    if (numChannels == 0)
-        return;
-
-    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
-
-    // The mixer holds at most a prepared block of dry signal at a time.
-    for (size_t start = 0; start < whole.getNumSamples(); start += (size_t) maximumBlockSize)
-    {
-        auto block = whole.getSubBlock (start, juce::jmin ((size_t) maximumBlockSize, whole.getNumSamples() - start));
-        dryWetMixer.pushDrySamples (block);
-        shape (block, blockShape);
-        dryWetMixer.mixWetSamples (block);
-    }
+    processWetAndDry (buffer, (int) channels.size(), [&] (juce::dsp::AudioBlock<float> piece) { shape (piece, blockShape); });
 }
 
 void QBDistortion::reset()
 {
     for (auto& channel : channels)
         channel.previousDither = 0.0;
-}
-
-void QBDistortion::takeNewSettings()
-{
-    drive.setTargetValue (newDrive.load());
-
-    const auto wet = newWet.load();
-
-    if (wet != appliedWet)
-    {
-        appliedWet = wet;
-        dryWetMixer.setWetMixProportion (wet);
-    }
 }
 
 void QBDistortion::shape (juce::dsp::AudioBlock<float> block, const Shape& blockShape)

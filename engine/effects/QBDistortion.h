@@ -74,21 +74,16 @@ private:
         double previousDither = 0.0;
     };
 
-    void takeNewSettings();
     void shape (juce::dsp::AudioBlock<float> block, const Shape& shape);
     double shapeSample (double x, const Shape& shape, ChannelState& channel) noexcept;
 
     const juce::Identifier driveId, dryWetId;
 
-    double sampleRate = 44100.0;
-    int maximumBlockSize = 512;
-    int numPreparedChannels = 2;
     juce::SmoothedValue<float> drive { defaultDrive };
     std::array<ChannelState, 2> channels;
     DitherGenerator ditherGenerator;
-    float appliedWet = defaultWet;
 
-    std::atomic<float> newDrive { defaultDrive }, newWet { defaultWet };
+    std::atomic<float> newDrive { defaultDrive };
 
     JUCE_DECLARE_NON_COPYABLE (QBDistortion)
 };

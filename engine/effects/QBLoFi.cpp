@@ -16,9 +16,9 @@ QBLoFi::QBLoFi()
       bitId (QBIds::LoFi::bit),
       rateId (QBIds::LoFi::rate),
       dryWetId (QBIds::dryWet),
-      noise ((size_t) maximumBlockSize)
+      noise (512)   // the mixer's block until it is prepared
 {
-    dryWetMixer.setWetMixProportion (defaultWet);
+    setWetProportion (defaultWet);
 }
 
 QBLoFi::~QBLoFi() = default;
@@ -32,48 +32,30 @@ void QBLoFi::updateParameters (const juce::XmlElement& slot)
     noiseLevel.store ((float) readNumber (slot, noiseId, defaultNoise));
     bits.store (juce::jmax (1, readWholeNumber (slot, bitId, defaultBits)));
     holdLength.store (readWholeNumber (slot, rateId, defaultHoldLength));
-    newWet.store (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, dryWetId, defaultWet)));
+    setWetProportion ((float) readNumber (slot, dryWetId, defaultWet));
 }
 
 void QBLoFi::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-    numPreparedChannels = juce::jmax (1, getTotalNumOutputChannels());
-    noise.assign ((size_t) maximumBlockSize, 0.0f);
-
-    appliedWet = newWet.load();
-    dryWetMixer.setWetMixProportion (appliedWet);
-    dryWetMixer.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numPreparedChannels });
+    noise.assign ((size_t) juce::jmax (1, maximumExpectedSamplesPerBlock), 0.0f);
+    prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QBLoFi::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    takeNewWetProportion();
-
     const auto gain = noiseGainFor (noiseLevel.load());
     const auto blockBits = bits.load();
     const auto blockHoldLength = holdLength.load();
-    const auto numChannels = (size_t) juce::jmin (buffer.getNumChannels(), numPreparedChannels, 2);
 
-    if (numChannels == 0)
-        return;
-
-    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
-
-    // The mixer and the noise array hold at most a prepared block at a time.
-    for (size_t start = 0; start < whole.getNumSamples(); start += (size_t) maximumBlockSize)
+    // Pieces are never longer than the prepared block, which the noise array holds.
+    processWetAndDry (buffer, 2, [&] (juce::dsp::AudioBlock<float> piece)
     {
-        auto block = whole.getSubBlock (start, juce::jmin ((size_t) maximumBlockSize, whole.getNumSamples() - start));
-        dryWetMixer.pushDrySamples (block);
-
         if (gain > 0.0f)
-            addNoise (block, gain);
+            addNoise (piece, gain);
 
         if (blockBits != bitsOff)
-            cutAndHold (block, blockBits, blockHoldLength);
-
-        dryWetMixer.mixWetSamples (block);
-    }
+            cutAndHold (piece, blockBits, blockHoldLength);
+    });
 }
 
 float QBLoFi::noiseGainFor (float noiseLevel) noexcept
@@ -81,17 +63,6 @@ float QBLoFi::noiseGainFor (float noiseLevel) noexcept
     const auto decibels = juce::jlimit (-120.0f, 0.0f, noiseLevel * 120.0f - 120.0f);
     const auto gain = decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
     return juce::jlimit (0.0f, 1.0f, gain);
-}
-
-void QBLoFi::takeNewWetProportion()
-{
-    const auto wet = newWet.load();
-
-    if (wet != appliedWet)
-    {
-        appliedWet = wet;
-        dryWetMixer.setWetMixProportion (wet);
-    }
 }
 
 void QBLoFi::addNoise (juce::dsp::AudioBlock<float> block, float gain)

@@ -44,19 +44,15 @@ public:
     static float noiseGainFor (float noiseLevel) noexcept;
 
 private:
-    void takeNewWetProportion();
     void addNoise (juce::dsp::AudioBlock<float> block, float gain);
     static void cutAndHold (juce::dsp::AudioBlock<float> block, int bits, int holdLength) noexcept;
 
     const juce::Identifier noiseId, bitId, rateId, dryWetId;
 
-    int maximumBlockSize = 512;
-    int numPreparedChannels = 2;
     std::vector<float> noise;
     juce::Random random;
-    float appliedWet = defaultWet;
 
-    std::atomic<float> noiseLevel { defaultNoise }, newWet { defaultWet };
+    std::atomic<float> noiseLevel { defaultNoise };
     std::atomic<int> bits { defaultBits }, holdLength { defaultHoldLength };
 
     JUCE_DECLARE_NON_COPYABLE (QBLoFi)
