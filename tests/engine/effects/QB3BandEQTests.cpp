@@ -178,20 +178,4 @@ TEST (ThreeBandEQTest, GainsAndFrequenciesGlideAtBlockEdgesOverHalfAMillisecond)
     }
 }
 
-TEST (ThreeBandEQTest, ResetClearsTheBandsStates)
-{
-    QB3BandEQ eq;
-    prepare (eq, 48000.0, 256);
-    eq.updateParameters (makeSlot (effectEQ, { { "LOW_GAIN", "8" }, { "FREQUENCY_3", "50" } }));
-
-    auto loud = makeNoise (2048, 14);
-    processInBlocks (eq, loud, 256);
-    eq.reset();
-
-    juce::AudioBuffer<float> silence (2, 256);
-    silence.clear();
-    processInBlocks (eq, silence, 256);
-    EXPECT_EQ (silence.getMagnitude (0, 256), 0.0f);
-}
-
 } // namespace

@@ -221,20 +221,4 @@ TEST (FilterTest, UnplayableValuesAreHeldWhereTheFilterIsStable)
     }
 }
 
-TEST (FilterTest, ResetClearsTheRunningState)
-{
-    QBFilter filter;
-    prepare (filter, 48000.0, 256);
-    filter.updateParameters (makeSlot (effectFilter, { { "FREQUENCY", "200" }, { "RESONANCE", "10" } }));
-
-    auto loud = makeNoise (2048, 8);
-    processInBlocks (filter, loud, 256);
-    filter.reset();
-
-    juce::AudioBuffer<float> silence (2, 256);
-    silence.clear();
-    processInBlocks (filter, silence, 256);
-    EXPECT_EQ (silence.getMagnitude (0, 256), 0.0f);
-}
-
 } // namespace

@@ -225,6 +225,31 @@ TEST (SlotEffectsTest, EveryRateBlockLengthAndSettingGivesFiniteNormalSamplesWit
     }
 }
 
+TEST (SlotEffectsTest, ResetSilencesWhatTheFilterAndTheEqualiserLeaveRinging)
+{
+    const std::pair<const EffectKind*, Attributes> cases[] {
+        { &effectKinds()[0], { { "FREQUENCY", "200" }, { "RESONANCE", "10" } } },
+        { &effectKinds()[1], { { "LOW_GAIN", "8" }, { "FREQUENCY_3", "50" } } },
+    };
+
+    for (const auto& [kind, ringing] : cases)
+    {
+        SCOPED_TRACE (kind->name);
+        auto effect = kind->make();
+        prepare (*effect, 48000.0, 256);
+        effect->updateParameters (slotOf (kind->type, ringing));
+
+        auto loud = makeNoise (2048, 35);
+        processInBlocks (*effect, loud, 256);
+        effect->reset();
+
+        juce::AudioBuffer<float> silence (2, 256);
+        silence.clear();
+        processInBlocks (*effect, silence, 256);
+        EXPECT_EQ (silence.getMagnitude (0, 256), 0.0f);
+    }
+}
+
 TEST (SlotEffectsTest, AMonoEffectProcessesItsOneChannelAsAStereoOneDoesItsFirst)
 {
     for (const auto& kind : effectKinds())
