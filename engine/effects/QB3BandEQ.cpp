@@ -41,7 +41,7 @@ void QB3BandEQ::updateParameters (const juce::XmlElement& slot)
 
 void QB3BandEQ::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    spec = { sampleRate,
+    processSpec = { sampleRate,
              (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock),
              (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
 
@@ -49,7 +49,7 @@ void QB3BandEQ::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
     for (auto& band : bands)
     {
-        band.filter.prepare (spec);
+        band.filter.prepare (processSpec);
 
         // Every glide stands at the newest target.
         for (auto* ramp : { &band.gain, &band.frequency })
@@ -78,7 +78,7 @@ void QB3BandEQ::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         makeCoefficients (band, gain, frequency);
     }
 
-    const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), (size_t) spec.numChannels);
+    const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), (size_t) processSpec.numChannels);
     auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
@@ -103,14 +103,14 @@ void QB3BandEQ::takeNewTargets() noexcept
 
 void QB3BandEQ::makeCoefficients (BandState& band, float gain, float frequency) const
 {
-    const auto highest = juce::jmax (lowestFrequency, juce::jmin (highestFrequency, (float) (spec.sampleRate * 0.49)));
+    const auto highest = juce::jmax (lowestFrequency, juce::jmin (highestFrequency, (float) (processSpec.sampleRate * 0.49)));
 
     const auto limitedGain = juce::jlimit (1.0f / maximumGain, maximumGain, gain);
 
     // Assigning an array of coefficients reuses the shared object's storage: no allocation.
     auto& coefficients = *band.filter.state;
     coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        spec.sampleRate, juce::jlimit (lowestFrequency, highest, frequency), q, limitedGain);
+        processSpec.sampleRate, juce::jlimit (lowestFrequency, highest, frequency), q, limitedGain);
 
     // At 0 dB the bell's numerator is its denominator; rounding would leave a trace of the bell
     // in the signal, so the stored b0, b1, b2 (a0 is divided out) take their exact values.

@@ -60,7 +60,7 @@ private:
     void takeNewTargets() noexcept;
     void makeCoefficients (BandState& band, float gain, float frequency) const;
 
-    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     std::array<BandState, numBands> bands;
 
     JUCE_DECLARE_NON_COPYABLE (QB3BandEQ)

@@ -25,7 +25,7 @@ void QBFilter::updateParameters (const juce::XmlElement& slot)
 
 void QBFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    spec = { sampleRate,
+    processSpec = { sampleRate,
              (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock),
              (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
 
@@ -39,7 +39,7 @@ void QBFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
     resonance.reset (glide);
     resonance.setCurrentAndTargetValue (defaultResonance);
 
-    filter.prepare (spec);
+    filter.prepare (processSpec);
 }
 
 void QBFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -53,7 +53,7 @@ void QBFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     filter.setCutoffFrequency (cutoff.skip (numSamples));
     filter.setResonance (resonance.skip (numSamples));
 
-    const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), (size_t) spec.numChannels);
+    const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), (size_t) processSpec.numChannels);
     auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
     filter.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
@@ -75,7 +75,7 @@ QBFilter::FilterType QBFilter::toFilterType (int type) noexcept
 
 float QBFilter::limitCutoff (float frequency) const noexcept
 {
-    return juce::jlimit (lowestCutoff, (float) (spec.sampleRate * 0.49), frequency);
+    return juce::jlimit (lowestCutoff, (float) (processSpec.sampleRate * 0.49), frequency);
 }
 
 void QBFilter::takeNewSettings() noexcept

@@ -48,7 +48,7 @@ private:
 
     const juce::Identifier frequencyId, resonanceId, typeId;
 
-    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     juce::dsp::StateVariableTPTFilter<float> filter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff { defaultCutoff };
     juce::SmoothedValue<float> resonance { defaultResonance };
