@@ -181,7 +181,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
 
     if (! asPreset)
     {
-        element.setAttribute ("preset", libraryManager->getLoadedPreset());
+        element.setAttribute ("preset", libraryManager->getLoadedPresetName());
         element.setAttribute ("e-width", editorWidth);
         element.setAttribute ("e-height", editorHeight);
         element.setAttribute ("e-panel", (int) currentEditorPanel);
@@ -303,7 +303,7 @@ void QBManager::initState()
 
     libraryManager->setLoadedPreset ({});
     libraryManager->setSelectedPackIndex (-1);
-    libraryManager->setBrowserFolder (0);
+    libraryManager->setBrowserFolder (QBLibraryManager::FolderId::soundsFolder);
     libraryManager->setPresetFilterCategory (0);
 
     xyPad->reset();

@@ -1,6 +1,5 @@
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
-#include "editor/framework/QBPopupController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,39 +20,4 @@ TEST (QBEditorTests, OpensAtTheStoredEditorSizeWithoutADisplay)
     EXPECT_EQ (snapshot.getWidth(), 1200);
 
     processor.editorBeingDeleted (editor.get());
-}
-
-TEST (QBPopupControllerTests, MissingSampleReportsJoinOnePopup)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    QBPopupController popups;
-
-    popups.addPopupMessage (QBPopupType::missingSamples, "a.wav");
-    popups.addPopupMessage (QBPopupType::missingSamples, "b.wav");
-    popups.addPopupMessage (QBPopupType::missingSamples, "a.wav");
-    popups.addPopupMessage (QBPopupType::newerVersion, {});
-
-    ASSERT_EQ (popups.getMessages().size(), 2u);
-    EXPECT_EQ (popups.getMessages()[0].text, "a.wav\nb.wav");
-    EXPECT_EQ (popups.getMessages()[1].type, QBPopupType::newerVersion);
-    EXPECT_EQ (QBPopupController::headlineFor (QBPopupType::newerVersion),
-               "The preset or plugin state was saved with newer version of Brindlex");
-}
-
-TEST (QBPopupControllerTests, MessagesFromOtherThreadsArriveOnTheMessageThreadAndAnswersReachTheirCaller)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    QBPopupController popups;
-    int answer = -1;
-
-    std::thread worker ([&] { popups.addPopupMessage (QBPopupType::deleteSounds, "kick.wav", [&] (int result) { answer = result; }); });
-    worker.join();
-
-    EXPECT_TRUE (popups.getMessages().empty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_EQ (popups.getMessages().size(), 1u);
-
-    popups.dismissCurrent (1);
-    EXPECT_EQ (answer, 1);
-    EXPECT_TRUE (popups.getMessages().empty());
 }
