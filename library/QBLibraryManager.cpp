@@ -180,12 +180,14 @@ void QBLibraryManager::scanUserPresets()
     userPresets.clear();
 
     // Hidden files are left out: they are the temporaries of a save in progress or one that
-    // never finished.
+    // never finished. The framework's wildcard ignores case, but a reference names its file
+    // with exactly ".qvset", so on a case-sensitive system only those are found again.
     const auto files = userPresetsFolder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles,
                                                          false, "*" + QBIds::presetExtension);
 
     for (const auto& file : files)
-        userPresets.insert ("U" + file.getFileNameWithoutExtension());
+        if (file.getFileName().endsWith (QBIds::presetExtension))
+            userPresets.insert ("U" + file.getFileNameWithoutExtension());
 }
 
 void QBLibraryManager::readLibraryFile()
