@@ -107,6 +107,9 @@ QBLibraryManager::~QBLibraryManager()
 {
     removeJobs ({});
 
+    for (const auto* progress : { &importProgress, &transferProgress, &exportProgress, &archiveProgress })
+        manager.getPopupController().removePopupsBoundTo (progress);
+
     // A change whose write was still waiting goes to disk now rather than being lost.
     if (latestSave != nullptr)
         latestSave->writeOnce();
@@ -440,6 +443,22 @@ void QBLibraryManager::callOnMessageThread (std::function<void (QBLibraryManager
     {
         if (const auto library = target.lock())
             call (**library);
+    });
+}
+
+void QBLibraryManager::showProgressPopup (QBPopupType type, std::atomic<double>& progress)
+{
+    callOnMessageThread ([type, &progress] (QBLibraryManager& library)
+    {
+        library.manager.getPopupController().addPopupMessage (type, {}, {}, &progress);
+    });
+}
+
+void QBLibraryManager::closeProgressPopup (QBPopupType type, int result)
+{
+    callOnMessageThread ([type, result] (QBLibraryManager& library)
+    {
+        library.manager.getPopupController().removePopupMessage (type, result);
     });
 }
 

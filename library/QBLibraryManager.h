@@ -2,6 +2,7 @@
 
 #include "core/QBDataFolders.h"
 #include "core/qbr/ListenerList.h"
+#include "editor/framework/QBPopupType.h"
 #include "library/QBLibraryJob.h"
 #include "library/QBLibraryPack.h"
 
@@ -217,6 +218,12 @@ public:
     /** Runs `call` on the message thread (at once when this is it); a call posted from a job
         does nothing when it arrives after the manager has gone. */
     void callOnMessageThread (std::function<void (QBLibraryManager&)> call);
+
+    /** Opens and closes a job's progress popup on the message thread, through
+        callOnMessageThread, so a popup is never opened for a manager that has gone. A progress
+        popup still open when the manager goes is closed with it. */
+    void showProgressPopup (QBPopupType type, std::atomic<double>& progress);
+    void closeProgressPopup (QBPopupType type, int result);
 
     /** Progress of the long jobs, 0 to 1, read by their progress popups. */
     std::atomic<double> importProgress { 0.0 };

@@ -87,6 +87,16 @@ void QBPopupController::removeNewestOfType (QBPopupType type, int result)
     }
 }
 
+void QBPopupController::removePopupsBoundTo (const std::atomic<double>* progress)
+{
+    if (progress == nullptr)
+        return;
+
+    popupQueue.erase (std::remove_if (popupQueue.begin(), popupQueue.end(),
+                                      [progress] (const auto& popup) { return popup->progress == progress && ! popup->answered; }),
+                      popupQueue.end());
+}
+
 bool QBPopupController::pressButton (const Popup& popup, int result)
 {
     const auto open = std::find_if (popupQueue.begin(), popupQueue.end(), [&] (const auto& p) { return p.get() == &popup; });

@@ -73,6 +73,10 @@ public:
         when none is open. The owner of a progress popup closes it this way. */
     void removePopupMessage (QBPopupType type, int result);
 
+    /** Closes, without calling back, every open popup bound to this progress value: its owner
+        is going and nobody else may close it. Message thread. */
+    void removePopupsBoundTo (const std::atomic<double>* progress);
+
     /** A press of the popup's button that reports `result`: the callback hears it, then the
         popup closes. False when the popup is not open or has no such button. Message thread. */
     bool pressButton (const Popup& popup, int result);

@@ -435,6 +435,33 @@ TEST_F (QBLibraryManagerTest, ClosingWaitsForOwnJobsOnlyAndPostedCallsToAGoneMan
     makeLibrary();
 }
 
+TEST_F (QBLibraryManagerTest, ProgressPopupsOfAClosedManagerGoWithIt)
+{
+    std::atomic<double> foreignProgress { 0.0 };
+    popups().addPopupMessage (QBPopupType::exportingProgress, {}, {}, &foreignProgress);
+    library->showProgressPopup (QBPopupType::loadingProgress, library->importProgress);
+    library->showProgressPopup (QBPopupType::processingProgress, library->archiveProgress);
+    library->closeProgressPopup (QBPopupType::processingProgress, 0);
+    ASSERT_EQ (popups().getPopupQueue().size(), 2u);
+    EXPECT_EQ (popups().getNewestPopup()->getProgress(), &library->importProgress);
+
+    // A popup posted by a job after its manager went is never opened either.
+    juce::WaitableEvent posted;
+    library->addJob ("late-popup", [&posted] (QBLibraryJob& job)
+    {
+        job.getOwner().showProgressPopup (QBPopupType::loadingProgress, job.getOwner().transferProgress);
+        posted.signal();
+    });
+    ASSERT_TRUE (posted.wait (5000));
+
+    library.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_EQ (popups().getPopupQueue().size(), 1u);
+    EXPECT_EQ (popups().getNewestPopup()->getProgress(), &foreignProgress);
+    makeLibrary();
+}
+
 TEST (QBLibraryJob, RunsItsTaskOnceAndAlwaysFinishes)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
