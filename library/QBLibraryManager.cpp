@@ -433,17 +433,7 @@ void QBLibraryManager::removeJobs (const juce::String& name)
 
 void QBLibraryManager::callOnMessageThread (std::function<void (QBLibraryManager&)> call)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        call (*this);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([target = std::weak_ptr<QBLibraryManager*> (self), call = std::move (call)]
-    {
-        if (const auto library = target.lock())
-            call (**library);
-    });
+    messageThreadCalls.call (std::move (call));
 }
 
 void QBLibraryManager::showProgressPopup (QBPopupType type, std::atomic<double>& progress)

@@ -2,6 +2,7 @@
 
 #include "core/QBDataFolders.h"
 #include "core/qbr/ListenerList.h"
+#include "core/qbr/MessageThreadCaller.h"
 #include "editor/framework/QBPopupType.h"
 #include "library/QBLibraryJob.h"
 #include "library/QBLibraryPack.h"
@@ -274,8 +275,8 @@ private:
     // The newest library-file write; finished on destruction when its job never ran.
     std::shared_ptr<LibraryFileWrite> latestSave;
 
-    // Posted calls hold it weakly and do nothing once the manager has gone.
-    std::shared_ptr<QBLibraryManager*> self = std::make_shared<QBLibraryManager*> (this);
+    // Posted calls do nothing once the manager has gone.
+    qbr::MessageThreadCaller<QBLibraryManager> messageThreadCalls { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QBLibraryManager)
 };

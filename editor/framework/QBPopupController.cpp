@@ -14,33 +14,18 @@ QBPopupController::QBPopupController() = default;
 // The remaining popups go without their callbacks being called.
 QBPopupController::~QBPopupController() = default;
 
-void QBPopupController::onMessageThread (std::function<void (QBPopupController&)> call)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        call (*this);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([target = std::weak_ptr<QBPopupController*> (self), call = std::move (call)]
-    {
-        if (const auto controller = target.lock())
-            call (**controller);
-    });
-}
-
 void QBPopupController::addPopupMessage (QBPopupType type, const juce::String& text,
                                          ResultCallback callback, std::atomic<double>* progress)
 {
-    onMessageThread ([type, text, callback = std::move (callback), progress] (QBPopupController& c) mutable
+    onMessageThread.call ([type, text, callback = std::move (callback), progress] (QBPopupController& c)
     {
-        c.showPopup (type, text, std::move (callback), progress);
+        c.showPopup (type, text, callback, progress);
     });
 }
 
 void QBPopupController::removePopupMessage (QBPopupType type, int result)
 {
-    onMessageThread ([type, result] (QBPopupController& c) { c.removeNewestOfType (type, result); });
+    onMessageThread.call ([type, result] (QBPopupController& c) { c.removeNewestOfType (type, result); });
 }
 
 QBPopupController::Popup* QBPopupController::getNewestPopup() const noexcept

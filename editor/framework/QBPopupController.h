@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/qbr/MessageThreadCaller.h"
 #include "editor/framework/QBPopupContent.h"
 
 #include <juce_events/juce_events.h>
@@ -94,13 +95,10 @@ private:
     /** Runs the popup's callback once, then takes it out of the queue. */
     void answerAndErase (Popup& popup, int result);
 
-    /** Runs `call` on the message thread: at once when this is it, otherwise posted. */
-    void onMessageThread (std::function<void (QBPopupController&)> call);
-
     std::vector<std::unique_ptr<Popup>> popupQueue;
 
-    // Posted calls hold it weakly and do nothing once the controller has gone.
-    std::shared_ptr<QBPopupController*> self = std::make_shared<QBPopupController*> (this);
+    // Posted calls do nothing once the controller has gone.
+    qbr::MessageThreadCaller<QBPopupController> onMessageThread { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QBPopupController)
 };
