@@ -73,7 +73,12 @@ QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
     libraryManager = std::make_unique<QBLibraryManager> (*this);
 }
 
-QBManager::~QBManager() = default;
+QBManager::~QBManager()
+{
+    // The library manager goes last, but its jobs may use the layers and caches that go before
+    // it: they are stopped first.
+    libraryManager->removeJobs ({});
+}
 
 void QBManager::buildLayers()
 {

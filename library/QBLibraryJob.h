@@ -15,7 +15,9 @@ class QBLibraryManager;
     poll shouldExit() and stop early when asked. Give the work as a task or override run().
 
     Threads: made on any thread, run on a pool thread. The owner outlives the job's run: its
-    destructor waits for its jobs before anything else of it goes.
+    destructor waits for its jobs before anything else of it goes. So a job never waits for the
+    message thread (which may be the one waiting for it); it reports through the owner's
+    listeners, callOnMessageThread and the popup controller, which post.
 */
 class QBLibraryJob : public juce::ThreadPoolJob
 {
