@@ -3,8 +3,10 @@
 #include "core/QBDataFolders.h"
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
+#include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
 #include "engine/sampler/QBSamplerSound.h"
@@ -1127,6 +1129,27 @@ protected:
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
 {
+    startPreviewSound (0.1f, 0.1f);
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+}
+
+TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNothing)
+{
+    std::vector<QBAudioProcessorGraph*> chains { &manager().getMaster().getEffectChain() };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+        chains.push_back (&manager().getLayer (i).getEffectChain());
+
+    int type = 0;
+
+    for (auto* chain : chains)
+    {
+        for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
+            chain->rebuildSlots (slot, 1 + type++ % (numEffectTypes - 1), true);
+
+        chain->setSlotBypassed (1, true);
+    }
+
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
 }
