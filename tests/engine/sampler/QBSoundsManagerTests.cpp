@@ -74,9 +74,9 @@ TEST_F (SoundsListTest, ACompressedFilePromisingMoreFramesThanItHoldsIsReportedL
         EXPECT_EQ (list().loadSoundFromFile (settingsFor ({ damaged }), 0, 0, false, false, true), nullptr);
         EXPECT_EQ (list().getNumSounds(), numSounds);
         ASSERT_EQ (popupMessages().size(), 1u);
-        EXPECT_EQ (popupMessages()[0].type, QBPopupType::missingSamples);
-        EXPECT_EQ (popupMessages()[0].text, damaged.getFullPathName());
-        popups().dismissCurrent (0);
+        EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::samplesMissing);
+        EXPECT_EQ (popupMessages()[0]->getContent().listText, damaged.getFullPathName());
+        answerPopup (QBPopupController::resultOk);
     }
 }
 
