@@ -152,6 +152,21 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
     }
 }
 
+TEST_F (AudioProcessorGraphTest, SlotsLoadedBeforeTheFirstPrepareAreWiredAndPlayOncePrepared)
+{
+    // A host may restore the state before it prepares: the slots are wired for the defaults.
+    const ScopedArithmeticEffects effects ({ { effectDelay, { 2.0f, 0.0f } } });
+    const auto stored = juce::parseXML (R"(<Effects><S SlotNum="1" type="2"/></Effects>)");
+    chain.loadSlotsFromXml (*stored);
+
+    ASSERT_NE (chain.getSlotNode (1), nullptr);
+    ASSERT_NE (chain.getIONode (QBAudioProcessorGraph::audioInputNode), nullptr);
+    EXPECT_TRUE (connected (chain.getIONode (QBAudioProcessorGraph::audioInputNode), chain.getSlotNode (1)));
+
+    chain.prepare (sampleRate, blockSize, 2);
+    EXPECT_FLOAT_EQ (processConstant (0.25f), 0.5f);
+}
+
 TEST_F (AudioProcessorGraphTest, AnUnchangedSlotKeepsItsNodeAndItsRunningState)
 {
     const ScopedArithmeticEffects effects ({ { effectReverb, { 1.0f, 0.0f } } });
