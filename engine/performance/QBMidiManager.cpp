@@ -130,16 +130,21 @@ void QBMidiManager::processMidiEvent (const juce::uint8* data, int size)
 }
 
 //==============================================================================
+bool QBMidiManager::storeIfChanged (std::atomic<int>& setting, int value)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (setting.load() == value)
+        return false;
+
+    setting.store (value);
+    return true;
+}
+
 void QBMidiManager::setPitchBend (int value)
 {
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (value == pitchBend.load())
-            return;
-
-        pitchBend.store (value);
-    }
+    if (! storeIfChanged (pitchBend, value))
+        return;
 
     sendPitchBendToLayers();
     listeners.call ([value] (Listener& l) { l.pitchBendChanged (value); });
@@ -164,14 +169,8 @@ void QBMidiManager::sendPitchBendToLayers()
 
 void QBMidiManager::setModulationWheel (int value)
 {
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (value == modulationWheel.load())
-            return;
-
-        modulationWheel.store (value);
-    }
+    if (! storeIfChanged (modulationWheel, value))
+        return;
 
     mappings->applyControllerValue (QBMidiMappingsManager::modulationWheelSource, value, true);
     listeners.call ([value] (Listener& l) { l.modulationWheelChanged (value); });
@@ -185,14 +184,8 @@ int QBMidiManager::getModulationWheel() const
 //==============================================================================
 void QBMidiManager::setMpePitchBendDepth (int semitones)
 {
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (semitones == mpePitchBendDepth.load())
-            return;
-
-        mpePitchBendDepth.store (semitones);
-    }
+    if (! storeIfChanged (mpePitchBendDepth, semitones))
+        return;
 
     applyZoneLayout();
     listeners.call ([semitones] (Listener& l) { l.mpePitchBendDepthChanged (semitones); });
@@ -200,14 +193,8 @@ void QBMidiManager::setMpePitchBendDepth (int semitones)
 
 void QBMidiManager::setGlobalPitchBendDepth (int semitones)
 {
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (semitones == globalPitchBendDepth.load())
-            return;
-
-        globalPitchBendDepth.store (semitones);
-    }
+    if (! storeIfChanged (globalPitchBendDepth, semitones))
+        return;
 
     applyZoneLayout();
     listeners.call ([semitones] (Listener& l) { l.globalPitchBendDepthChanged (semitones); });

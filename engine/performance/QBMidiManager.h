@@ -201,6 +201,9 @@ public:
     void timerCallback() override;
 
 private:
+    /** Under the lock: stores the value unless the setting holds it already; true when stored. */
+    bool storeIfChanged (std::atomic<int>& setting, int value);
+
     juce::MPEZoneLayout makeZoneLayout() const;
     void applyZoneLayout();
     void processMidiEvent (const juce::uint8* data, int size);
