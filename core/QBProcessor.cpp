@@ -267,7 +267,7 @@ void QBProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (! QBProgramKind::isStandaloneProgram())
         writeHostMidiOutput (midiMessages, juce::jmax (0, m));
 
-    manager.getMaster().processBlock (mainBusView, midiMessages);
+    manager.getMaster().processBlock (mainBusView);
 
     if (m > 0)
         addPreview (main, startOffset, m);

@@ -3,10 +3,12 @@
 #include "core/QBDataFolders.h"
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
+#include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
 #include "engine/sampler/QBSamplerSound.h"
@@ -1225,6 +1227,27 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
     EXPECT_EQ (sentToDevice(), layerEventsPerBlock * (numSteadyBlocks + 1));
     EXPECT_EQ (manager().getMidiManager().getLayerOutput (0).device->getNumDropped(), 0);
+}
+
+TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNothing)
+{
+    std::vector<QBAudioProcessorGraph*> chains { &manager().getMaster().getEffectChain() };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+        chains.push_back (&manager().getLayer (i).getEffectChain());
+
+    int type = 0;
+
+    for (auto* chain : chains)
+    {
+        for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
+            chain->rebuildSlots (slot, 1 + type++ % (numEffectTypes - 1), true);
+
+        chain->setSlotBypassed (1, true);
+    }
+
+    startPreviewSound (0.1f, 0.1f);
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)
