@@ -585,7 +585,7 @@ void QBProcessor::handleAsyncUpdate()
     if (bank == 0)
         presets = &library.getFavorites();
     else if (bank <= (int) library.getPacks().size())
-        presets = &library.getPacks()[library.getPacks().size() - (size_t) bank].presets;
+        presets = &library.getPacks()[library.getPacks().size() - (size_t) bank]->presets;
 
     const auto k = (size_t) (program - 1);
 

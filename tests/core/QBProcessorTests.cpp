@@ -863,6 +863,11 @@ class QBProcessorProgramTest : public PreparedProcessorTest
 protected:
     ~QBProcessorProgramTest() override
     {
+        // The favourites these tests make are saved; the next test starts without them.
+        const auto libraryFile = library().getLibraryFile();
+        processor.reset();
+        libraryFile.deleteFile();
+
         for (auto& file : presetFiles)
             file.deleteFile();
     }
@@ -895,6 +900,14 @@ protected:
 
     QBLibraryManager& library()     { return manager().getLibraryManager(); }
 
+    static std::unique_ptr<QBLibraryManager::Pack> makePack (const juce::String& name, std::set<juce::String> presets)
+    {
+        auto pack = std::make_unique<QBLibraryManager::Pack>();
+        pack->name = name;
+        pack->presets = std::move (presets);
+        return pack;
+    }
+
     std::vector<juce::File> presetFiles;
 };
 
@@ -902,20 +915,20 @@ TEST_F (QBProcessorProgramTest, BankZeroLoadsTheFavouriteAtTheProgramsPositionOn
 {
     // Inserted out of order: the set keeps them sorted, and "UEcho" is the fifth.
     for (const auto* name : { "Echo", "Alpha", "Charlie" })
-        library().getFavorites().insert (writeUserPreset (name));
+        library().setFavorite (writeUserPreset (name), true);
 
-    library().getFavorites().insert ("UDelta");
-    library().getFavorites().insert ("UBravo");
+    library().setFavorite ("UDelta", true);
+    library().setFavorite ("UBravo", true);
 
     sendProgramChange (0, 5);
 
     EXPECT_EQ (processor->getCurrentProgram(), 5);
     EXPECT_EQ (processor->getPendingBank(), 0);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 
     runMessageLoop();
 
-    EXPECT_EQ (library().getLoadedPreset(), "UEcho");
+    EXPECT_EQ (library().getLoadedPresetName(), "UEcho");
 }
 
 TEST_F (QBProcessorProgramTest, ProgramZeroRestoresTheInitialStateWhateverTheBank)
@@ -933,7 +946,7 @@ TEST_F (QBProcessorProgramTest, ProgramZeroRestoresTheInitialStateWhateverTheBan
         runMessageLoop();
 
         EXPECT_EQ (manager().getMaster().getVolume(), QBMaster::defaultVolume);
-        EXPECT_EQ (library().getLoadedPreset(), "");
+        EXPECT_EQ (library().getLoadedPresetName(), "");
     }
 }
 
@@ -945,8 +958,8 @@ TEST_F (QBProcessorProgramTest, BanksFromOneSelectThePacksFromTheEndOfTheList)
     const auto b2 = writeUserPreset ("PackB2");
     const auto b3 = writeUserPreset ("PackB3");
 
-    library().getPacks().push_back ({ "A", { a2, a1 } });
-    library().getPacks().push_back ({ "B", { b3, b1, b2 } });
+    library().getPacks().push_back (makePack ("A", { a2, a1 }));
+    library().getPacks().push_back (makePack ("B", { b3, b1, b2 }));
 
     struct Case { int bank, program; juce::String loaded; };
 
@@ -968,13 +981,13 @@ TEST_F (QBProcessorProgramTest, BanksFromOneSelectThePacksFromTheEndOfTheList)
         sendProgramChange (c.bank, c.program);
         runMessageLoop();
 
-        EXPECT_EQ (library().getLoadedPreset(), c.loaded);
+        EXPECT_EQ (library().getLoadedPresetName(), c.loaded);
     }
 }
 
 TEST_F (QBProcessorProgramTest, WithoutABankSelectSinceTheLastStateRestoreAProgramChangeDoesNothing)
 {
-    library().getFavorites().insert (writeUserPreset ("Only"));
+    library().setFavorite (writeUserPreset ("Only"), true);
 
     // A fresh processor has seen no bank select at all.
     manager().getMaster().setVolume (0.3f, false);
@@ -983,7 +996,7 @@ TEST_F (QBProcessorProgramTest, WithoutABankSelectSinceTheLastStateRestoreAProgr
     runMessageLoop();
 
     EXPECT_EQ (manager().getMaster().getVolume(), 0.3f);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 
     // A bank select followed by a state restore is forgotten.
     juce::MidiBuffer bankSelect;
@@ -1003,13 +1016,13 @@ TEST_F (QBProcessorProgramTest, WithoutABankSelectSinceTheLastStateRestoreAProgr
     runMessageLoop();
 
     EXPECT_EQ (manager().getMaster().getVolume(), 0.3f);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 }
 
 TEST_F (QBProcessorProgramTest, TheHostsProgramChangeActsAtOnceOnlyOnTheMessageThread)
 {
     const auto reference = writeUserPreset ("Hosted");
-    library().getFavorites().insert (reference);
+    library().setFavorite (reference, true);
 
     juce::MidiBuffer bankSelect;
     bankSelect.addEvent (juce::MidiMessage::controllerEvent (1, 0, 0), 0);
@@ -1019,14 +1032,14 @@ TEST_F (QBProcessorProgramTest, TheHostsProgramChangeActsAtOnceOnlyOnTheMessageT
     hostThread.join();
 
     EXPECT_EQ (processor->getCurrentProgram(), 1);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
     runMessageLoop();
-    EXPECT_EQ (library().getLoadedPreset(), reference);
+    EXPECT_EQ (library().getLoadedPresetName(), reference);
 
     manager().getMaster().setVolume (0.3f, false);
     processor->setCurrentProgram (0);
     EXPECT_EQ (manager().getMaster().getVolume(), QBMaster::defaultVolume);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 }
 
 //==============================================================================
@@ -1071,9 +1084,9 @@ TEST_F (QBProcessorStateTest, AStateFromANewerVersionIsRefusedWithAMessage)
     restored->setStateInformation (newerState.getData(), (int) newerState.getSize());
     runMessageLoop();
 
-    const auto& messages = restored->getManager().getPopupController().getMessages();
-    ASSERT_EQ (messages.size(), 1u);
-    EXPECT_EQ (messages.front().type, QBPopupType::newerVersion);
+    const auto& popups = restored->getManager().getPopupController().getPopupQueue();
+    ASSERT_EQ (popups.size(), 1u);
+    EXPECT_EQ (popups.front()->getType(), QBPopupType::newerVersion);
 
     EXPECT_EQ (restored->getManager().getEditorWidth(), QBManager::defaultEditorWidth);
     EXPECT_EQ (restored->getManager().getEditorHeight(), QBManager::defaultEditorHeight);
@@ -1094,7 +1107,7 @@ TEST_F (QBProcessorStateTest, DataThatIsNotAStateIsIgnored)
     {
         return restoredManager.getEditorWidth() == QBManager::defaultEditorWidth
             && restoredManager.getEditorHeight() == QBManager::defaultEditorHeight
-            && restoredManager.getPopupController().getMessages().empty();
+            && restoredManager.getPopupController().getPopupQueue().empty();
     };
 
     restored->setStateInformation (nullptr, 0);
