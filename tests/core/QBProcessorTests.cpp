@@ -4,6 +4,8 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
 #include "engine/sampler/QBLayer.h"
@@ -14,10 +16,13 @@
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/AllocationCounter.h"
+#include "support/FakeMidiDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -480,6 +485,80 @@ TEST_F (QBProcessorMidiTest, TheInputChannelIsMatchedAgainstTheChannelAMessageAr
 
     EXPECT_EQ (eventsOf (processor->getPlayedMidi()), played);
     EXPECT_EQ (eventsOf (processor->getOtherMidi()), other);
+}
+
+TEST_F (QBProcessorMidiTest, MpeTimbreAndPressureReachTheMappingsWhileTheLayersPlayNotesAndBends)
+{
+    auto midi = midiOf ({
+        { 0,  juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
+        { 10, juce::MidiMessage::controllerEvent (2, 74, 90) },
+        { 20, juce::MidiMessage::channelPressureChange (2, 70) },
+        { 30, juce::MidiMessage::pitchWheel (1, 12000) },
+    });
+
+    process (midi);
+
+    auto& midiManager = manager().getMidiManager();
+    const auto applied = midiManager.getMappingsManager().getAppliedValues();
+    const auto hasApplied = [&applied] (int source, int value)
+    {
+        return std::find (applied.begin(), applied.end(), QBMidiMappingsManager::AppliedValue { source, value, false }) != applied.end();
+    };
+
+    EXPECT_TRUE (hasApplied (-2, 90)) << "member-channel timbre is the slide source";
+    EXPECT_TRUE (hasApplied (-1, 70)) << "channel pressure is the aftertouch source";
+    EXPECT_EQ (midiManager.getPitchBend(), 12000);
+    EXPECT_EQ (midiManager.getInputInstrument().getNote (2, 60).timbre, juce::MPEValue::from7BitInt (90));
+
+    // The layer plays the note and follows the bend; the timbre is not its business.
+    const auto played = midiManager.getLayerInstrument (0).getNote (2, 60);
+    EXPECT_EQ (played.keyState, juce::MPENote::keyDown);
+    EXPECT_EQ (played.timbre.as14BitInt(), 8192);
+    EXPECT_NEAR (played.totalPitchbendInSemitones, 2.0f * (12000.0f - 8192.0f) / 8191.0f, 1e-4f);
+}
+
+TEST_F (QBProcessorMidiTest, WithAnInputChannelOtherChannelsStillDriveTheMappings)
+{
+    auto& midiManager = manager().getMidiManager();
+    midiManager.setInputChannel (3);
+
+    auto midi = midiOf ({
+        { 0, juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100) },
+        { 1, juce::MidiMessage::controllerEvent (4, 7, 100) },
+    });
+
+    process (midi);
+
+    EXPECT_EQ (midiManager.getInputInstrument().getNumPlayingNotes(), 0);
+    EXPECT_EQ (midiManager.getMappingsManager().getAppliedValues(),
+               (std::vector<QBMidiMappingsManager::AppliedValue> { { 7, 100, false } }));
+}
+
+TEST_F (QBProcessorMidiTest, ALayersMidiGoesToItsDeviceAtItsTimeInTheBlock)
+{
+    FakeMidiSystem devices;
+    devices.setOutputs ({ FakeMidiSystem::device ("Synth", "synth") });
+    auto& midiManager = manager().getMidiManager();
+    midiManager.setDevices (devices.makeDevices());
+    midiManager.setOutputDeviceForLayer (1, 1);
+
+    // 480 samples are 10 ms at 48 kHz.
+    auto midi = midiOf ({
+        { 0,   juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
+        { 480, juce::MidiMessage::noteOff (2, 60, (juce::uint8) 0) },
+    });
+
+    const auto blockStart = juce::Time::getMillisecondCounterHiRes();
+    process (midi);
+
+    for (int i = 0; i < 2000 && devices.sent().size() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    const auto sent = devices.sent();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_TRUE (sent[0].message.isNoteOn());
+    EXPECT_TRUE (sent[1].message.isNoteOff());
+    EXPECT_GE (sent[1].time, blockStart + 10.0 - 0.5) << "never before its time";
 }
 
 TEST_F (QBProcessorMidiTest, BankSelectAndProgramChangeAreRememberedOnAnyChannel)
@@ -1073,22 +1152,49 @@ class QBProcessorAllocationTest : public PreparedProcessorTest
 {
 protected:
     static constexpr int numSteadyBlocks = 100;
+    static constexpr size_t layerEventsPerBlock = 5;   // the notes and the pitch wheel
 
     QBProcessorAllocationTest()
     {
-        // A short SysEx: the MIDI manager hands every message to the controller mappings as a
-        // juce::MidiMessage, which keeps at most eight bytes without the heap.
-        const juce::uint8 sysExData[] { 0x7d, 0x10, 0x20 };
+        // A SysEx far longer than a message object keeps without the heap, controllers and
+        // expression for the mappings and the input instrument, and notes that layer 1 sends to
+        // a MIDI output device.
+        std::vector<juce::uint8> sysExData (300);
 
+        for (size_t i = 0; i < sysExData.size(); ++i)
+            sysExData[i] = (juce::uint8) (i % 128);
+
+        // The notes come one after the other: the framework's MPE instrument shrinks its note
+        // list at every release, so a block holding more notes at once than after the last
+        // release would grow it again.
         messages = {
             { 0,   juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+            { 40,  juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+            { 50,  juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100) },
             { 100, juce::MidiMessage::controllerEvent (1, 1, 64) },
+            { 120, juce::MidiMessage::controllerEvent (5, 7, 90) },
+            { 140, juce::MidiMessage::controllerEvent (3, 74, 70) },
+            { 160, juce::MidiMessage::channelPressureChange (3, 50) },
             { 200, juce::MidiMessage::pitchWheel (1, 9000) },
-            { 300, juce::MidiMessage::createSysExMessage (sysExData, (int) sizeof (sysExData)) },
-            { 400, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+            { 300, juce::MidiMessage::createSysExMessage (sysExData.data(), (int) sysExData.size()) },
+            { 410, juce::MidiMessage::noteOff (3, 64, (juce::uint8) 0) },
         };
 
         hostMidi.ensureSize (4096);
+
+        devices.setOutputs ({ FakeMidiSystem::device ("Synth", "synth") });
+        auto& midiManager = manager().getMidiManager();
+        midiManager.setDevices (devices.makeDevices());
+        midiManager.setOutputDeviceForLayer (0, 1);
+    }
+
+    /** What layer 1's device was sent, once its sender has caught up. */
+    size_t sentToDevice() const
+    {
+        for (int i = 0; i < 2000 && devices.sent().size() < layerEventsPerBlock * (numSteadyBlocks + 1); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return devices.sent().size();
     }
 
     /** Runs one warm-up block and then the steady blocks on a thread of their own, as an audio
@@ -1125,12 +1231,15 @@ protected:
 
     std::vector<std::pair<int, juce::MidiMessage>> messages;
     juce::MidiBuffer hostMidi;
+    FakeMidiSystem devices;
 };
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
 {
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+    EXPECT_EQ (sentToDevice(), layerEventsPerBlock * (numSteadyBlocks + 1));
+    EXPECT_EQ (manager().getMidiManager().getLayerOutput (0).device->getNumDropped(), 0);
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNothing)
