@@ -201,6 +201,14 @@ void QBLayer::runMidiStages (juce::MidiBuffer& inputMidi, juce::MidiBuffer& laye
         chordEngine->processBlock (inputMidi, layerMidi, numSamples);
         copyMidi (inputMidi, layerMidi);
     }
+    else if (chordEngine->isSounding())
+    {
+        // Switched off while a chord sounds: its notes end before the block's played notes.
+        layerMidi.clear();
+        chordEngine->releaseChord (layerMidi);
+        layerMidi.addEvents (inputMidi, std::numeric_limits<int>::min(), -1, 0);
+        copyMidi (inputMidi, layerMidi);
+    }
 
     auto& arp = *arpEngine;
 
