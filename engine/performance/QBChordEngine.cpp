@@ -14,6 +14,8 @@ namespace
     constexpr int maxChordNotes = QBChordTables::maxChordNotes;
     constexpr int onScreenChannel = 2;          // the first member channel of the MPE zone
     constexpr int onScreenQueueBytes = 1024;    // a few hundred queued notes before it grows
+    constexpr int numMemberChannels = 15;
+    constexpr int placeholderNote = -1;         // the assigner's "no note played yet"
 
     // The panel's ranges; stored and directly written values are read within them.
     constexpr int numKeys = 12;
@@ -94,6 +96,21 @@ void QBChordEngine::prepare (float newSampleRate)
     chordNotes.reserve (maxChordNotes);
     bendTargets.reserve (maxChordNotes);
     bendRamps.reserve (maxChordNotes);
+    reserveChannelStorage();
+}
+
+void QBChordEngine::reserveChannelStorage()
+{
+    // The assigner keeps a list of notes per member channel, made at the channel's first note.
+    // Taking every channel once here, for a note number no key has, makes them all before the
+    // first block; giving them back leaves the assignment as it was.
+    std::array<int, numMemberChannels> taken {};
+
+    for (auto& channel : taken)
+        channel = takeChannel (placeholderNote);
+
+    for (auto channel : taken)
+        freeChannel (placeholderNote, channel);
 }
 
 //==============================================================================

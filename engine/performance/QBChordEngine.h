@@ -136,6 +136,7 @@ private:
     bool isAnyRampRunning() const noexcept;
     void shuffle (std::span<int> values);
 
+    void reserveChannelStorage();
     int takeChannel (int note);
     void freeChannel (int note, int channel);
     int readMpePitchBendDepth() const;

@@ -3,8 +3,11 @@
 #include "core/QBDataFolders.h"
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
+#include "engine/performance/QBArpEngine.h"
+#include "engine/performance/QBChordEngine.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
+#include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
 #include "engine/sampler/QBSamplerSound.h"
@@ -1116,6 +1119,47 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
 {
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+}
+
+TEST_F (QBProcessorAllocationTest, ChordBlocksWithStrumAndGlidesAllocateNothing)
+{
+    // Every block on every layer: a five-note chord strummed in random order, a second key that
+    // makes it glide while its later notes still wait, and the release of the root, with its
+    // centre bends, before the last note sounds. The chords feed the arpeggiators.
+    messages = {
+        { 0,   juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 50,  juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90) },
+        { 100, juce::MidiMessage::controllerEvent (1, 1, 64) },
+        { 450, juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0) },
+        { 500, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+    };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& layer = manager().getLayer (i);
+        layer.getArpEngine().active = true;
+
+        auto& chords = layer.getChordEngine();
+        chords.enabled = true;
+        chords.bendEnabled = true;
+        chords.chordType = 3;           // Major9: five notes
+        chords.velocityOffset = 50;
+        chords.strumOffset = 1;         // 120 samples apart at 48 kHz
+        chords.strumOffsetMode = 2;
+    }
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    // The same block without the releases: every layer's chord is gliding, its last note waits.
+    messages.resize (3);
+    processBlockWithMidi();
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        const auto& chords = manager().getLayer (i).getChordEngine();
+        EXPECT_EQ (chords.getSoundingNotes().size(), 5u);
+        EXPECT_EQ (chords.getBendRamps().size(), 5u);
+    }
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)
