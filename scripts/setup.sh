@@ -17,6 +17,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb x11-utils xdotool jackd2
+  # desktop integration: checks the desktop entry and refreshes the desktop and MIME databases
+  desktop-file-utils shared-mime-info
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/SamplerTestSupport.h"
 #include "engine/sampler/SoundsManagerTestSupport.h"
+#include "engine/sampler/streaming/CompressedTestFiles.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/TestProcessor.h"
@@ -48,6 +49,36 @@ TEST_F (SoundsListTest, AMissingFileBuildsNoSoundAndIsReportedOnce)
     // Without notify, nothing is announced.
     list().loadSoundFromFile (settingsFor ({ missing }), 0, 0, false, false, false);
     EXPECT_EQ (recorder.allLoaded.size(), 1u);
+}
+
+TEST_F (SoundsListTest, ACompressedFilePromisingMoreFramesThanItHoldsIsReportedLikeAMissingOne)
+{
+    using namespace streamingtest;
+
+    for (const auto format : { Compressed::flac, Compressed::ogg, Compressed::mp3 })
+    {
+        SCOPED_TRACE (extensionOf (format));
+        const auto bytes = compressedFileBytes (format);
+
+        const auto whole = folder / (juce::String ("whole") + extensionOf (format));
+        ASSERT_TRUE (whole.replaceWithData (bytes.getData(), bytes.getSize()));
+        auto* sound = list().loadSoundFromFile (settingsFor ({ whole }), 0, 0, false, false, true);
+        ASSERT_NE (sound, nullptr);
+        playNote (60);
+        EXPECT_TRUE (voicePlays (sound));
+
+        const auto damaged = folder / (juce::String ("tenfold") + extensionOf (format));
+        const auto tenfold = withTenfoldLength (format, bytes);
+        ASSERT_TRUE (damaged.replaceWithData (tenfold.getData(), tenfold.getSize()));
+        const auto numSounds = list().getNumSounds();
+
+        EXPECT_EQ (list().loadSoundFromFile (settingsFor ({ damaged }), 0, 0, false, false, true), nullptr);
+        EXPECT_EQ (list().getNumSounds(), numSounds);
+        ASSERT_EQ (popupMessages().size(), 1u);
+        EXPECT_EQ (popupMessages()[0].type, QBPopupType::missingSamples);
+        EXPECT_EQ (popupMessages()[0].text, damaged.getFullPathName());
+        popups().dismissCurrent (0);
+    }
 }
 
 TEST_F (SoundsListTest, ALoadedSoundTakesItsSettingsAndBecomesTheSelection)
