@@ -101,9 +101,10 @@ void QBChordEngine::prepare (float newSampleRate)
 
 void QBChordEngine::reserveChannelStorage()
 {
-    // The assigner keeps a list of notes per member channel, made at the channel's first note.
-    // Taking every channel once here, for a note number no key has, makes them all before the
-    // first block; giving them back leaves the assignment as it was.
+    // The MIDI manager's assigner keeps a list of notes per member channel, made at the
+    // channel's first note. Taking every channel once here, for a note number no key has, makes
+    // them all before the first block; giving them back leaves the assignment as it was. The
+    // four layers share the assigner; doing it again changes nothing.
     std::array<int, numMemberChannels> taken {};
 
     for (auto& channel : taken)
@@ -500,12 +501,12 @@ void QBChordEngine::shuffle (std::span<int> values)
 //==============================================================================
 int QBChordEngine::takeChannel (int note)
 {
-    return channelAssigner.findMidiChannelForNewNote (note);
+    return manager->getMidiManager().getChannelAssigner().findMidiChannelForNewNote (note);
 }
 
 void QBChordEngine::freeChannel (int note, int channel)
 {
-    channelAssigner.noteOff (note, channel);
+    manager->getMidiManager().getChannelAssigner().noteOff (note, channel);
 }
 
 int QBChordEngine::readMpePitchBendDepth() const

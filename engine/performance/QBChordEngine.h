@@ -43,8 +43,9 @@ struct QBChordBendRamp
     the chord panel and the layer's reset write them on the message thread while the audio thread
     reads them; a chord uses the values read at its note-on. `noteOn` and `noteOff` (the editor's
     keyboards, message thread) append to `uiNoteQueue` under `uiNoteQueueLock`, which the audio
-    thread only tries to take. The MIDI manager's lock is taken only to read the MPE pitch-bend
-    depth when a glide starts.
+    thread only tries to take. The MIDI manager's channel assigner, shared by the four layers'
+    generators, is used on the audio thread only (and in `prepare`, while no block runs). The
+    MIDI manager's lock is taken only to read the MPE pitch-bend depth when a glide starts.
 */
 class QBChordEngine
 {
@@ -152,9 +153,6 @@ private:
 
     juce::CriticalSection uiNoteQueueLock;
     juce::MidiBuffer uiNoteQueue;
-
-    // Stands in for the MIDI manager's assigner until the manager offers its own.
-    juce::MPEChannelAssigner channelAssigner { juce::MPEZone (juce::MPEZone::Type::lower, 15) };
 
     qbr::ListenerList<Listener> listeners;
 
