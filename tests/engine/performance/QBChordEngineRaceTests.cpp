@@ -2,16 +2,11 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "engine/effects/RaceOverlap.h"
 #include "engine/sampler/QBLayer.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <iostream>
-#include <string>
-#include <thread>
 
 namespace
 {
@@ -35,43 +30,26 @@ TEST (ChordEngineRaceTest, PanelWritesAndOnScreenNotesOverlapChordBlocks)
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    const auto seed = juce::Random::getSystemRandom().nextInt64();
-    std::cout << "[ seed ] " << seed << std::endl;
-    SCOPED_TRACE ("seed " + std::to_string (seed));
+    juce::Random keys (0x5eed);       // the audio thread's own
+    juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audioThread ([&]
+    const auto playBlock = [&]
     {
-        juce::Random random (seed ^ 0x5eed);
-        juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
+        midi.clear();
+        const auto key = 48 + keys.nextInt (24);
 
-        while (running.load())
-        {
-            midi.clear();
-            const auto key = 48 + random.nextInt (24);
+        if (keys.nextInt (3) == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) (1 + keys.nextInt (127))), keys.nextInt (blockSize));
+        else if (keys.nextInt (2) == 0)
+            midi.addEvent (juce::MidiMessage::noteOff (1, key, (juce::uint8) 0), keys.nextInt (blockSize));
 
-            if (random.nextInt (3) == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) (1 + random.nextInt (127))), random.nextInt (blockSize));
-            else if (random.nextInt (2) == 0)
-                midi.addEvent (juce::MidiMessage::noteOff (1, key, (juce::uint8) 0), random.nextInt (blockSize));
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlock (output, midi);
+    };
 
-            const juce::ScopedLock sl (processor->getCallbackLock());
-            processor->processBlock (output, midi);
-            ++blocks;
-        }
-    });
-
-    juce::Random random (seed);
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [start] { return std::chrono::steady_clock::now() - start; };
-    int steps = 0;
-
-    while ((elapsed() < std::chrono::milliseconds (500) || steps <= 200 || blocks.load() <= 200)
-           && elapsed() < std::chrono::seconds (120))
+    overlap ([&] (juce::Random& random)
     {
         auto& chords = manager.getLayer (random.nextInt (QBManager::numLayers)).getChordEngine();
 
@@ -102,27 +80,13 @@ TEST (ChordEngineRaceTest, PanelWritesAndOnScreenNotesOverlapChordBlocks)
             case 3:  chords.noteOn (48 + random.nextInt (24), 80); break;
             default: chords.noteOff (48 + random.nextInt (24)); break;
         }
+    }, playBlock);
 
-        ++steps;
-
-        if (steps % 16 == 0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    // Switched off: the next blocks release whatever the generators still hold.
+    // Switched off: the next block releases whatever the generators still hold.
     for (int i = 0; i < QBManager::numLayers; ++i)
         manager.getLayer (i).getChordEngine().enabled = false;
 
-    const auto blocksWhenOff = blocks.load();
-
-    while (blocks.load() < blocksWhenOff + 4 && elapsed() < std::chrono::seconds (120))
-        std::this_thread::yield();
-
-    running.store (false);
-    audioThread.join();
-
-    EXPECT_GT (steps, 200);
-    EXPECT_GT (blocks.load(), 200);
+    playBlock();
 
     for (int i = 0; i < QBManager::numLayers; ++i)
         EXPECT_FALSE (manager.getLayer (i).getChordEngine().isSounding()) << "layer " << i + 1;
