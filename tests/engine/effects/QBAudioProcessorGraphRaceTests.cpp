@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -72,13 +73,20 @@ void overlap (const std::function<void (juce::Random&)>& change, const std::func
 
 /**
     The editor fills, empties and switches the slots of a chain while the audio thread plays
-    through it. The effects pass audio through, so every block must come out as it went in: a
-    block that ran a half-wired graph, or none, would not. Run under ThreadSanitizer to check
-    that the structural changes share nothing unguarded with the audio thread.
+    through it. Every type holds an effect that passes audio through, so every block must come
+    out as it went in: a block that ran a half-wired graph, or none, would not. Run under
+    ThreadSanitizer to check that the structural changes share nothing unguarded with the audio
+    thread.
 */
 TEST (AudioProcessorGraphRaceTest, SlotChangesWhileBlocksRunNeverInterruptTheAudio)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::map<int, std::pair<float, float>> passThrough;
+
+    for (int type = effectEmpty + 1; type < numEffectTypes; ++type)
+        passThrough[type] = { 1.0f, 0.0f };
+
+    const ScopedArithmeticEffects effects (passThrough);
     QBAudioProcessorGraph chain (nullptr, 0);
     chain.prepare (sampleRate, blockSize, 2);
 

@@ -156,9 +156,6 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
             EXPECT_EQ ((int) effect->getEffectType(), type);
             EXPECT_EQ (QBEffectFactory::create (type, nullptr, -1)->getName(), name);
         }
-
-        // Until their own sound arrives, every effect passes the audio through.
-        EXPECT_TRUE (passesThrough());
     }
 }
 
