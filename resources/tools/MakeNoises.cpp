@@ -419,8 +419,8 @@ Stereo makeCrackle (Random& random)
     addScaled (s.right, bed.right, 0.015);
 
     const auto rumble = stereoNoise (random, n, [] (Signal& x) { apply (x, { brownFilter (10.0), lowpass (60.0), highpass (12.0) }); });
-    addScaled (s.left, rumble.left, 0.02);
-    addScaled (s.right, rumble.right, 0.02);
+    addScaled (s.left, rumble.left, 0.01);
+    addScaled (s.right, rumble.right, 0.01);
 
     const auto addCrackles = [&] (int count, double low, double high, double decayLow, double decayHigh)
     {

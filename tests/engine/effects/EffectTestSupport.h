@@ -89,3 +89,64 @@ inline void fillWithTestSignal (juce::AudioBuffer<float>& buffer, int blockIndex
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, 0.1f * (float) (c + 1) + 1.0e-4f * (float) ((blockIndex * buffer.getNumSamples() + i) % 1000));
 }
+
+/** A slot element "S" of `type` carrying `attributes` (name, value as stored text). */
+inline juce::XmlElement slotElement (int type, std::initializer_list<std::pair<const char*, juce::String>> attributes = {})
+{
+    juce::XmlElement slot ("S");
+    slot.setAttribute ("SlotNum", 0);
+    slot.setAttribute ("type", type);
+
+    for (const auto& [name, value] : attributes)
+        slot.setAttribute (name, value);
+
+    return slot;
+}
+
+/** Prepares an effect on its own as a chain of `numChannels` would: buses, rate, block size. */
+inline void prepareAsInChain (juce::AudioProcessor& effect, double sampleRate, int blockSize, int numChannels = 2)
+{
+    effect.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+    effect.prepareToPlay (sampleRate, blockSize);
+}
+
+/** Runs `signal` (one buffer per channel, any length) through `effect` in blocks of `blockSize`
+    and returns what came out. */
+inline juce::AudioBuffer<float> processInBlocks (juce::AudioProcessor& effect, const juce::AudioBuffer<float>& signal, int blockSize)
+{
+    juce::AudioBuffer<float> result (signal);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < result.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, result.getNumSamples() - start);
+        juce::AudioBuffer<float> block (result.getArrayOfWritePointers(), result.getNumChannels(), start, length);
+        effect.processBlock (block, midi);
+    }
+
+    return result;
+}
+
+/** `numSamples` of a sine of `amplitude` at `frequency` on every channel. */
+inline juce::AudioBuffer<float> sine (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+
+    return buffer;
+}
+
+/** A buffer of silence with a 1 at `position` on every channel. */
+inline juce::AudioBuffer<float> impulse (int numChannels, int numSamples, int position = 0)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+        buffer.setSample (c, position, 1.0f);
+
+    return buffer;
+}
