@@ -31,7 +31,7 @@ namespace
 
     // Each channel feeds four lines, each with the power of a quarter.
     constexpr float inputGain = 0.5f;
-    constexpr float outputGain = 0.5f;
+    constexpr float outputGain = 0.7f;   // steady noise comes back 6 dB (short decay) to 1 dB (long) below its level
 
     float unitParameter (float value)
     {
