@@ -61,7 +61,7 @@ QBDelay::~QBDelay()
     std::unique_ptr<Lines> unused (pendingLines.exchange (nullptr));
 }
 
-QBPlayhead& QBDelay::getPlayhead() noexcept
+QBPlayhead& QBDelay::getPlayhead() const noexcept
 {
     return manager != nullptr ? manager->getPlayhead() : *ownPlayhead;
 }
@@ -84,7 +84,7 @@ float QBDelay::timeInSamples (float timeMs, int division) const
         return timeMs * 0.001f * (float) sampleRate;
 
     // Read beside the block, as every synced engine reads the playhead.
-    auto& playhead = const_cast<QBDelay*> (this)->getPlayhead();
+    const auto& playhead = getPlayhead();
     return (float) (division < beatDivision ? playhead.noteLengths[(size_t) division] : playhead.samplesPerBeat);
 }
 

@@ -92,7 +92,7 @@ private:
 
     void tempoChanged (double bpm) override;
 
-    QBPlayhead& getPlayhead() noexcept;
+    QBPlayhead& getPlayhead() const noexcept;
     int currentMaximumDelay();
     float timeInSamples (float timeMs, int division) const;
     void resizeLines (int newMaximum);

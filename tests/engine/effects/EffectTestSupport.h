@@ -97,6 +97,18 @@ inline void fillWithTestSignal (juce::AudioBuffer<float>& buffer, int blockIndex
             buffer.setSample (c, i, 0.1f * (float) (c + 1) + 1.0e-4f * (float) ((blockIndex * buffer.getNumSamples() + i) % 1000));
 }
 
+/** Lets the message thread run what other threads left to it, until `done` or 5 s. */
+template <typename Condition>
+bool runMessageLoopUntil (Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (! done() && std::chrono::steady_clock::now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return done();
+}
+
 /** A slot element "S" of `type` carrying `attributes` (name, value as stored text). */
 inline juce::XmlElement slotElement (int type, std::initializer_list<std::pair<const char*, juce::String>> attributes = {})
 {

@@ -25,18 +25,6 @@ constexpr int blockSize = 512;
 
 using Attributes = std::initializer_list<std::pair<const char*, juce::String>>;
 
-/** Lets the message thread run until `done` or 5 s. */
-template <typename Condition>
-bool runMessageLoopUntil (Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-    while (! done() && std::chrono::steady_clock::now() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-
-    return done();
-}
-
 bool waitForRecording (const QBNoiseSampler& sampler, int index)
 {
     return runMessageLoopUntil ([&] { return sampler.getLoadedRecording() == index; });
