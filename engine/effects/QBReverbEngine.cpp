@@ -14,9 +14,8 @@ namespace
     constexpr std::array<float, QBReverbEngine::numLines> wobbleRatesHz { 0.31f, 0.43f, 0.57f, 0.37f, 0.71f, 0.53f, 0.89f, 0.47f };
     constexpr float wobbleDepthMs = 0.25f;
 
-    // The input diffusers (ms) of the left and right channel, and their all-pass gain.
+    // The input diffusers (ms) of the left and right channel.
     constexpr std::array<std::array<float, 3>, 2> diffuserLengthsMs { { { 4.771f, 3.595f, 1.273f }, { 4.329f, 3.821f, 1.451f } } };
-    constexpr float diffuserGain = 0.6f;
 
     constexpr float maximumPreDelayMs = 100.0f;
     constexpr float shortestDecaySeconds = 0.3f;
@@ -69,40 +68,6 @@ void QBReverbEngine::DelayBuffer::allocate (int maximumDelay)
 void QBReverbEngine::DelayBuffer::clear()
 {
     std::fill (data.begin(), data.end(), 0.0f);
-}
-
-void QBReverbEngine::DelayBuffer::push (float x) noexcept
-{
-    data[(size_t) writeIndex] = x;
-    writeIndex = (writeIndex + 1) & mask;
-}
-
-float QBReverbEngine::DelayBuffer::readWhole (int delay) const noexcept
-{
-    return data[(size_t) ((writeIndex - 1 - delay) & mask)];
-}
-
-float QBReverbEngine::DelayBuffer::read (float delay) const noexcept
-{
-    const auto whole = (int) delay;
-    const auto fraction = delay - (float) whole;
-    const auto a = readWhole (whole), b = readWhole (whole + 1);
-    return a + fraction * (b - a);
-}
-
-float QBReverbEngine::Diffuser::process (float x) noexcept
-{
-    const auto delayed = buffer.readWhole (length - 1);
-    const auto w = x + diffuserGain * delayed;
-    buffer.push (w);
-    return delayed - diffuserGain * w;
-}
-
-float QBReverbEngine::Wobble::next() noexcept
-{
-    sine += step * cosine;
-    cosine -= step * sine;
-    return sine;
 }
 
 //==============================================================================
@@ -161,6 +126,7 @@ void QBReverbEngine::setParameters (const float* parameters)
         current = target;
 
     hasParameters = true;
+    gliding = true;
 }
 
 void QBReverbEngine::clear()
@@ -186,14 +152,20 @@ void QBReverbEngine::clear()
 
 void QBReverbEngine::glideTowardsTargets() noexcept
 {
+    if (! gliding)
+        return;
+
     // A value that comes within a millionth of its goal lands on it, so that a wet proportion
     // moved to 0 gives back the input exactly.
-    const auto glide = [this] (float& value, float goal)
+    auto arrived = true;
+    const auto glide = [this, &arrived] (float& value, float goal)
     {
         value += glideCoefficient * (goal - value);
 
         if (std::abs (goal - value) < 1.0e-6f)
             value = goal;
+        else
+            arrived = false;
     };
 
     glide (current.wet, target.wet);
@@ -203,6 +175,8 @@ void QBReverbEngine::glideTowardsTargets() noexcept
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
         glide (current.gains[i], target.gains[i]);
+
+    gliding = ! arrived;
 }
 
 void QBReverbEngine::processSample (float& left, float& right) noexcept

@@ -39,15 +39,30 @@ public:
     void clear();
 
 private:
-    /** A circular buffer read at fractional delays. */
+    /** A circular buffer read at fractional delays (0 = the sample pushed last). */
     class DelayBuffer
     {
     public:
         void allocate (int maximumDelay);
         void clear();
-        void push (float x) noexcept;
-        float read (float delay) const noexcept;   // 1 = the sample pushed last
-        float readWhole (int delay) const noexcept;
+
+        void push (float x) noexcept
+        {
+            data[(size_t) writeIndex] = x;
+            writeIndex = (writeIndex + 1) & mask;
+        }
+
+        float readWhole (int delay) const noexcept
+        {
+            return data[(size_t) ((writeIndex - 1 - delay) & mask)];
+        }
+
+        float read (float delay) const noexcept
+        {
+            const auto whole = (int) delay;
+            const auto a = readWhole (whole), b = readWhole (whole + 1);
+            return a + (delay - (float) whole) * (b - a);
+        }
 
     private:
         std::vector<float> data;
@@ -57,16 +72,31 @@ private:
     /** A Schroeder all-pass of fixed length. */
     struct Diffuser
     {
+        static constexpr float gain = 0.6f;
+
+        float process (float x) noexcept
+        {
+            const auto delayed = buffer.readWhole (length - 1);
+            const auto w = x + gain * delayed;
+            buffer.push (w);
+            return delayed - gain * w;
+        }
+
         DelayBuffer buffer;
         int length = 1;
-        float process (float x) noexcept;
     };
 
     /** A sine of small amplitude made by rotation, without a call to sin per sample. */
     struct Wobble
     {
+        float next() noexcept
+        {
+            sine += step * cosine;
+            cosine -= step * sine;
+            return sine;
+        }
+
         float sine = 0.0f, cosine = 1.0f, step = 0.0f;
-        float next() noexcept;
     };
 
     struct Targets
@@ -90,4 +120,5 @@ private:
 
     Targets current, target;
     bool hasParameters = false;
+    bool gliding = false;   // some value has not reached its target yet
 };
