@@ -4,6 +4,7 @@
 #include "core/QBManager.h"
 #include "engine/effects/QBNoiseVoice.h"
 #include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 
 #include <QBNoiseData.h>
 
@@ -194,14 +195,22 @@ void QBNoiseSampler::listenToFollowedInstrument (bool shouldListen)
     if (instrument == nullptr)
         return;
 
-    // The instrument calls its listeners under its own lock, on the audio thread; it outlives
-    // every effect chain (the MIDI manager owns it).
-    const juce::ScopedLock sl (InstrumentLock::of (*instrument));
-
+    // The instrument calls its listeners on the audio thread, under its own lock and its layer
+    // engine's note lock (a reset or an all-notes-off only under the latter). The generator
+    // starts listening under both. It may outlive that engine (when an instance closes, the
+    // chains go after the engines), so it stops under the instrument's lock alone; the MIDI
+    // manager, which owns the instrument, outlives every chain.
     if (shouldListen)
+    {
+        const juce::ScopedLock notes (manager->getLayer (followedLayer).getSamplerEngine().getNoteLock());
+        const juce::ScopedLock sl (InstrumentLock::of (*instrument));
         instrument->addListener (this);
+    }
     else
+    {
+        const juce::ScopedLock sl (InstrumentLock::of (*instrument));
         instrument->removeListener (this);
+    }
 }
 
 bool QBNoiseSampler::isFollowedLayerActive() const
@@ -220,11 +229,11 @@ void QBNoiseSampler::noteReleased (juce::MPENote note)
     synthesiser->noteOff (1, note.initialNote, 0.0f, true);
 }
 
-void QBNoiseSampler::allNotesOffForLayer (juce::int8 layer)
+void QBNoiseSampler::allNotesOffForLayer (juce::uint8 channel, juce::uint8 layer)
 {
-    // The master chain's 255 reads as -1 here and never matches a layer.
-    if (layer == (juce::int8) layerIndex)
-        synthesiser->allNotesOff (0, false);
+    // The master chain's 255 never matches a layer.
+    if (layer == layerIndex)
+        synthesiser->allNotesOff (channel, false);
 }
 
 //==============================================================================

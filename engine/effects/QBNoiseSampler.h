@@ -83,7 +83,7 @@ private:
     class LoadJob;
 
     // QBMidiManager::Listener
-    void allNotesOffForLayer (juce::int8 layerIndex) override;
+    void allNotesOffForLayer (juce::uint8 channel, juce::uint8 layer) override;
 
     // juce::MPEInstrument::Listener
     void noteAdded (juce::MPENote newNote) override;

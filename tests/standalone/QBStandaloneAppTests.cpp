@@ -140,6 +140,22 @@ TEST_F (QBStandaloneAppTests, AnUppercaseExtensionImportsNothing)
     EXPECT_EQ (manager().getCurrentEditorPanel(), 0);
 }
 
+TEST_F (QBStandaloneAppTests, ResumingReadsTheLibraryFileAgain)
+{
+    app->initialise ({});
+    auto& library = manager().getLibraryManager();
+    const auto libraryFile = library.getLibraryFile();
+
+    // Another instance wrote the shared file meanwhile.
+    ASSERT_TRUE (libraryFile.replaceWithText ("<Quillbright.Brindlex_PresetLibrary><Favorite/>"
+                                              "<Packs><Pack name='From elsewhere'/></Packs></Quillbright.Brindlex_PresetLibrary>"));
+    app->resumed();
+
+    ASSERT_EQ (library.getPacks().size(), 1u);
+    EXPECT_EQ (library.getPacks()[0]->name, "From elsewhere");
+    libraryFile.deleteFile();
+}
+
 TEST_F (QBStandaloneAppTests, TheCloseButtonQuitsWithoutAsking)
 {
     app->initialise ({});

@@ -1,7 +1,6 @@
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "editor/framework/QBEditor.h"
-#include "editor/framework/QBPopupController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,39 +43,4 @@ TEST (QBEditorTests, SizeLimitsAreFourByThreeFromThirtyToNinetyFivePercentOfTheD
     EXPECT_EQ (limits.hold (100000, 100000), juce::Point<int> (1266, 950));
     EXPECT_EQ (limits.hold (1024, 768), juce::Point<int> (1024, 768));
     EXPECT_EQ (limits.hold (2000, 100), juce::Point<int> (1266, 300));
-}
-
-TEST (QBPopupControllerTests, MissingSampleReportsJoinOnePopup)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    QBPopupController popups;
-
-    popups.addPopupMessage (QBPopupType::missingSamples, "a.wav");
-    popups.addPopupMessage (QBPopupType::missingSamples, "b.wav");
-    popups.addPopupMessage (QBPopupType::missingSamples, "a.wav");
-    popups.addPopupMessage (QBPopupType::newerVersion, {});
-
-    ASSERT_EQ (popups.getMessages().size(), 2u);
-    EXPECT_EQ (popups.getMessages()[0].text, "a.wav\nb.wav");
-    EXPECT_EQ (popups.getMessages()[1].type, QBPopupType::newerVersion);
-    EXPECT_EQ (QBPopupController::headlineFor (QBPopupType::newerVersion),
-               "The preset or plugin state was saved with newer version of Brindlex");
-}
-
-TEST (QBPopupControllerTests, MessagesFromOtherThreadsArriveOnTheMessageThreadAndAnswersReachTheirCaller)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    QBPopupController popups;
-    int answer = -1;
-
-    std::thread worker ([&] { popups.addPopupMessage (QBPopupType::deleteSounds, "kick.wav", [&] (int result) { answer = result; }); });
-    worker.join();
-
-    EXPECT_TRUE (popups.getMessages().empty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_EQ (popups.getMessages().size(), 1u);
-
-    popups.dismissCurrent (1);
-    EXPECT_EQ (answer, 1);
-    EXPECT_TRUE (popups.getMessages().empty());
 }

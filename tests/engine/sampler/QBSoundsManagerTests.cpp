@@ -38,9 +38,8 @@ TEST_F (SoundsListTest, AMissingFileBuildsNoSoundAndIsReportedOnce)
 
     const auto& popups = popupMessages();
     ASSERT_EQ (popups.size(), 1u);
-    EXPECT_EQ (popups[0].type, QBPopupType::missingSamples);
-    EXPECT_EQ (popups[0].text, missing.getFullPathName());
-    EXPECT_EQ (QBPopupController::headlineFor (popups[0].type), "The following audio samples are missing or invalid:");
+    EXPECT_EQ (popups[0]->getType(), QBPopupType::samplesMissing);
+    EXPECT_EQ (popups[0]->getContent().listText, missing.getFullPathName());
 
     EXPECT_EQ (recorder.allLoaded, std::vector<QBSamplerSound*> { nullptr });
     EXPECT_EQ (pool().getNumUsers (QBSampleLocation::fromFile (a).getFileId()), 0) << "the opened files go back";
@@ -75,9 +74,9 @@ TEST_F (SoundsListTest, ACompressedFilePromisingMoreFramesThanItHoldsIsReportedL
         EXPECT_EQ (list().loadSoundFromFile (settingsFor ({ damaged }), 0, 0, false, false, true), nullptr);
         EXPECT_EQ (list().getNumSounds(), numSounds);
         ASSERT_EQ (popupMessages().size(), 1u);
-        EXPECT_EQ (popupMessages()[0].type, QBPopupType::missingSamples);
-        EXPECT_EQ (popupMessages()[0].text, damaged.getFullPathName());
-        popups().dismissCurrent (0);
+        EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::samplesMissing);
+        EXPECT_EQ (popupMessages()[0]->getContent().listText, damaged.getFullPathName());
+        answerPopup (QBPopupController::resultOk);
     }
 }
 
@@ -279,7 +278,7 @@ TEST_F (SoundsListTest, SampleLayersAreAddedRemovedAndSelected)
     list().addSampleLayer (QBSampleLocation::fromFile (folder / "gone.wav"));
     EXPECT_EQ (sound->getNumLoadedSampleLayers(), 1);
     ASSERT_EQ (popupMessages().size(), 1u);
-    EXPECT_EQ (popupMessages()[0].type, QBPopupType::missingSamples);
+    EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::samplesMissing);
 }
 
 TEST_F (SoundsListTest, SampleLayerOperationsNeedASelectedSound)
@@ -389,22 +388,25 @@ TEST_F (SoundsListTest, RemovalAsksFirstAndRemovesOnlyTheChosenSounds)
     list().removeSelectedSounds();
 
     ASSERT_EQ (popupMessages().size(), 1u);
-    EXPECT_EQ (popupMessages()[0].type, QBPopupType::deleteSounds);
-    EXPECT_EQ (popupMessages()[0].text, "c.wav\na.wav\n") << "last to first";
-    EXPECT_EQ (QBPopupController::headlineFor (QBPopupType::deleteSounds),
-               "Are you sure you want to delete the following sounds?\r\n\r\n");
+    EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::confirmDeleteSounds);
+    EXPECT_EQ (popupMessages()[0]->getContent().listText, "c.wav\na.wav\n") << "last to first";
 
-    for (auto answer : { 0, 2, -1 })
+    answerPopup (QBPopupController::resultNo);
+    EXPECT_EQ (list().getNumSounds(), 3);
+
+    for (auto answer : { 2, -1 })
     {
         list().removeSelectedSounds();
-        popups().dismissCurrent (answer);
+        popups().removePopupMessage (QBPopupType::confirmDeleteSounds, answer);
         EXPECT_EQ (list().getNumSounds(), 3) << answer;
     }
+
+    list().removeSelectedSounds();
 
     // The playing chosen sounds are stopped before they go.
     playNote (60);
     ASSERT_TRUE (voicePlays (a));
-    popups().dismissCurrent (1);
+    answerPopup (QBPopupController::resultYes);
 
     ASSERT_EQ (list().getNumSounds(), 1);
     EXPECT_EQ (list().getSound (0), b);
@@ -431,7 +433,7 @@ TEST_F (SoundsListTest, ALoadBetweenQuestionAndAnswerRemovesNothingElse)
     for (auto* sound : list().getSounds())
         list().setSelectSound (sound, true);
 
-    popups().dismissCurrent (1);
+    answerPopup (QBPopupController::resultYes);
 
     EXPECT_EQ (list().getNumSounds(), 2);
 
@@ -440,7 +442,7 @@ TEST_F (SoundsListTest, ALoadBetweenQuestionAndAnswerRemovesNothingElse)
     list().removeSelectedSounds();
     list().clearSounds();
     list().loadSoundFromFile (settingsFor ({ wav ("a.wav") }), 0, 0, false, false, false);
-    popups().dismissCurrent (1);
+    answerPopup (QBPopupController::resultYes);
 
     EXPECT_EQ (list().getNumSounds(), 1);
 }
@@ -452,10 +454,10 @@ TEST_F (SoundsListTest, AnAnswerAfterTheListIsGoneDoesNothing)
     list().removeSelectedSounds();
 
     auto& popupController = popups();
-    ASSERT_EQ (popupController.getMessages().size(), 1u);
+    ASSERT_EQ (popupController.getPopupQueue().size(), 1u);
 
     // The answer's callback outlives the list; it must see that the list has gone.
-    auto answer = popupController.getMessages()[0].onResult;
+    auto answer = popupController.getPopupQueue()[0]->getResultCallback();
     recorder.detach();
     processor.reset();
     answer (1);
