@@ -1,8 +1,7 @@
 // The block cost of the instrument's five effect chains (four layers and the master) at 48 kHz.
-// `BM_EffectChains`: every slot empty, and four pass-through effects in every chain, so that the
-// figures show what the chain frame itself costs before any effect does work.
-// `BM_EffectChainsWorking`: every chain runs a reverb, a delay, an equaliser and a compressor,
-// each set as a musician would, on noise.
+// `BM_EffectChains`: every slot empty, and four effects in every chain (every type in turn, at
+// its defaults). `BM_EffectChainsWorking`: every chain runs a reverb, a delay, an equaliser and a
+// compressor, each set as a musician would, on noise.
 // The anchor of both, timed in the same run, copies each chain's block out and back, the least a
 // chain's graph does with its audio.
 
@@ -10,7 +9,6 @@
 #include "BlockTimer.h"
 
 #include "engine/effects/QBAudioProcessorGraph.h"
-#include "engine/effects/QBEffectFactory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,14 +23,7 @@ namespace
 constexpr int numChains = 5;
 constexpr int warmUpBlocks = 50;
 
-enum class Slots { empty, passThrough, working };
-
-/** An effect of any type that leaves the audio as it is: the frame's cost alone. */
-class PassThroughEffect : public QBProcessorBase
-{
-public:
-    explicit PassThroughEffect (int type) : QBProcessorBase ((QBEffectType) type) {}
-};
+enum class Slots { empty, everyType, working };
 
 /** The slot settings of one chain ("Effects"). */
 std::unique_ptr<juce::XmlElement> slotsFor (Slots slots, int chainIndex)
@@ -47,7 +38,7 @@ std::unique_ptr<juce::XmlElement> slotsFor (Slots slots, int chainIndex)
 
     auto effects = std::make_unique<juce::XmlElement> ("Effects");
 
-    if (slots == Slots::passThrough)
+    if (slots == Slots::everyType)
         for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
         {
             auto* element = effects->createNewChildElement ("S");
@@ -66,10 +57,6 @@ public:
         : blockSize (blockSizeToUse)
     {
         juce::Random random (15);
-        const QBEffectFactory::ScopedOverride passThrough ([slots] (int type) -> std::unique_ptr<QBProcessorBase>
-        {
-            return slots == Slots::passThrough ? std::make_unique<PassThroughEffect> (type) : nullptr;
-        });
 
         for (int i = 0; i < numChains; ++i)
         {
@@ -169,7 +156,7 @@ void runChains (benchmark::State& state, Slots slots)
 
 void BM_EffectChains (benchmark::State& state)
 {
-    runChains (state, state.range (1) != 0 ? Slots::passThrough : Slots::empty);
+    runChains (state, state.range (1) != 0 ? Slots::everyType : Slots::empty);
 }
 
 void BM_EffectChainsWorking (benchmark::State& state)

@@ -15,7 +15,7 @@ namespace
 QBCompressor::QBCompressor()
     : QBProcessorBase (effectCompressor)
 {
-    dryWetMixer.setWetMixProportion (1.0f);
+    setWetProportion ((float) defaultDryWet);
 }
 
 QBCompressor::~QBCompressor() = default;
@@ -26,21 +26,34 @@ void QBCompressor::prepareToPlay (double sampleRate, int maximumExpectedSamplesP
                                         (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
     const juce::ScopedLock sl (lock);
     compressor.prepare (spec);
-    dryWetMixer.prepare (spec);
+    preparedChannels = (int) spec.numChannels;
+    prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QBCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
 
-    measurePeaks (buffer, inputLevels);
+    std::array<float, numMeteredChannels> peaksIn {}, peaksOut {};
+    measurePeaks (buffer, peaksIn);
 
-    juce::dsp::AudioBlock<float> block (buffer);
-    dryWetMixer.pushDrySamples (block);
-    compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+    processWetAndDry (buffer, preparedChannels, [this, &peaksOut] (juce::dsp::AudioBlock<float> piece)
+    {
+        compressor.process (juce::dsp::ProcessContextReplacing<float> (piece));
 
-    measurePeaks (buffer, outputLevels);
-    dryWetMixer.mixWetSamples (block);
+        // The level after compression, before the blend with the dry signal.
+        for (size_t c = 0; c < juce::jmin ((size_t) numMeteredChannels, piece.getNumChannels()); ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (piece.getChannelPointer (c), (int) piece.getNumSamples());
+            peaksOut[c] = juce::jmax (peaksOut[c], -range.getStart(), range.getEnd());
+        }
+    });
+
+    for (size_t c = 0; c < (size_t) numMeteredChannels; ++c)
+    {
+        inputLevels[c].store (peaksIn[c], std::memory_order_relaxed);
+        outputLevels[c].store (peaksOut[c], std::memory_order_relaxed);
+    }
 }
 
 void QBCompressor::reset()
@@ -61,15 +74,12 @@ void QBCompressor::updateParameters (const juce::XmlElement& slot)
     compressor.setRatio ((float) readNumber (slot, QBIds::Compressor::ratio, defaultRatio));
     compressor.setAttack ((float) readNumber (slot, QBIds::Compressor::attack, defaultAttackMs));
     compressor.setRelease ((float) readNumber (slot, QBIds::Compressor::release, defaultReleaseMs));
-    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, QBIds::dryWet, defaultDryWet)));
+    setWetProportion ((float) readNumber (slot, QBIds::dryWet, defaultDryWet));
 }
 
-void QBCompressor::measurePeaks (const juce::AudioBuffer<float>& buffer, std::array<std::atomic<float>, numMeteredChannels>& levels) const
+void QBCompressor::measurePeaks (const juce::AudioBuffer<float>& buffer, std::array<float, numMeteredChannels>& peaks)
 {
-    // A buffer marked clear reads 0 (the framework skips the samples).
-    for (int channel = 0; channel < numMeteredChannels; ++channel)
-    {
-        const auto peak = channel < buffer.getNumChannels() ? buffer.getMagnitude (channel, 0, buffer.getNumSamples()) : 0.0f;
-        levels[(size_t) channel].store (peak, std::memory_order_relaxed);
-    }
+    // A buffer marked clear reads 0 (the framework skips its samples).
+    for (int channel = 0; channel < juce::jmin (numMeteredChannels, buffer.getNumChannels()); ++channel)
+        peaks[(size_t) channel] = buffer.getMagnitude (channel, 0, buffer.getNumSamples());
 }

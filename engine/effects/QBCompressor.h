@@ -12,8 +12,9 @@
     last block, which the editor shows as gain reduction.
 
     Threads: those of every effect (`QBProcessorBase`). The updater and `processBlock` both hold
-    `lock`, so a block never runs on half-applied settings; the updater only sets numbers. The
-    levels are written by the audio thread and read by the editor as relaxed atomics.
+    `lock`, so a block never runs on half-applied settings; the updater only sets numbers (the
+    wet proportion goes through the base). The levels are written by the audio thread and read
+    by the editor as relaxed atomics.
 */
 class QBCompressor : public QBProcessorBase
 {
@@ -39,10 +40,11 @@ public:
     float getThresholdDb() const noexcept       { return thresholdDb; }
 
 private:
-    void measurePeaks (const juce::AudioBuffer<float>& buffer, std::array<std::atomic<float>, numMeteredChannels>& levels) const;
+    static void measurePeaks (const juce::AudioBuffer<float>& buffer, std::array<float, numMeteredChannels>& peaks);
 
     std::array<std::atomic<float>, numMeteredChannels> inputLevels {}, outputLevels {};
     juce::dsp::Compressor<float> compressor;
+    int preparedChannels = 2;
     float thresholdDb = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (QBCompressor)

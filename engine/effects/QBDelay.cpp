@@ -50,7 +50,7 @@ QBDelay::QBDelay (QBManager* owner)
     if (manager == nullptr)
         ownPlayhead = std::make_unique<QBPlayhead> (*this);
 
-    dryWetMixer.setWetMixProportion ((float) defaultDryWet);
+    setWetProportion ((float) defaultDryWet);
     getPlayhead().addListener (this);
 }
 
@@ -131,9 +131,9 @@ void QBDelay::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
 
         for (auto* ramps : { &feedbacks, &spreads })
             for (auto& ramp : *ramps)
-                ramp.reset ((int) std::floor (sampleRate * feedbackRampSeconds));
+                ramp.reset (glideLengthInSamples (sampleRate));
 
-        dryWetMixer.prepare (spec);
+        prepareDryWetMixer (newSampleRate, maximumExpectedSamplesPerBlock);
     }
 
     if (ownPlayhead != nullptr)
@@ -224,31 +224,27 @@ void QBDelay::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     if (lines == nullptr)
         return;
 
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), lines->numChannels);
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples());
+    processWetAndDry (buffer, juce::jmin (lines->numChannels, 2), [this] (juce::dsp::AudioBlock<float> piece)
+    {
+        runPass (lines->a, 0, leftTimes, piece);
 
-    dryWetMixer.pushDrySamples (block);
-    runPass (lines->a, 0, leftTimes, buffer);
-
-    if (spread > 0.0f)
-        runPass (lines->b, 1, rightTimes, buffer);
-
-    dryWetMixer.mixWetSamples (block);
+        if (spread > 0.0f)
+            runPass (lines->b, 1, rightTimes, piece);
+    });
 }
 
-void QBDelay::runPass (Line& line, int ownChannel, ChannelRamps& times, juce::AudioBuffer<float>& buffer)
+void QBDelay::runPass (Line& line, int ownChannel, ChannelRamps& times, juce::dsp::AudioBlock<float> block)
 {
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), lines->numChannels, 2);
     const auto longest = (float) lines->maximumDelay;
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < (int) block.getNumChannels(); ++c)
     {
-        auto* samples = buffer.getWritePointer (c);
+        auto* samples = block.getChannelPointer ((size_t) c);
         auto& time = times[(size_t) c];
         auto& feedbackRamp = feedbacks[(size_t) c];
         auto& spreadRamp = spreads[(size_t) c];
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < (int) block.getNumSamples(); ++i)
         {
             const auto t = time.getNextValue();
             const auto delay = t > 0.0f ? juce::jmin (longest, t) : 0.0f;   // also 0 for NaN
@@ -281,7 +277,7 @@ void QBDelay::updateParameters (const juce::XmlElement& slot)
     const juce::ScopedLock sl (lock);
     readParameters (slot);
     applyDelaySettings (false);
-    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, QBIds::dryWet, defaultDryWet)));
+    setWetProportion ((float) readNumber (slot, QBIds::dryWet, defaultDryWet));
 }
 
 void QBDelay::readParameters (const juce::XmlElement& slot)
@@ -293,12 +289,10 @@ void QBDelay::readParameters (const juce::XmlElement& slot)
         if (slot.hasAttribute (syncRate))
         {
             const auto stored = readNumber (slot, syncRate, fallback);
-            return std::isfinite (stored) && std::abs (stored) < 1000.0 ? divisionFromSyncRate ((int) roundHalfToEven (stored))
-                                                                        : syncRateFallbackDivision;
+            return std::abs (stored) < 1000.0 ? divisionFromSyncRate ((int) roundHalfToEven (stored)) : syncRateFallbackDivision;
         }
 
-        const auto stored = readNumber (slot, rate, fallback);
-        return std::isfinite (stored) ? divisionFromRate (stored) : fallback;
+        return divisionFromRate (readNumber (slot, rate, fallback));
     };
 
     leftTime = (float) readNumber (slot, timeLeft, defaultTimeMs);

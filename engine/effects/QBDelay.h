@@ -37,8 +37,7 @@ public:
     /** Division 21, one past the note divisions, is a beat (the host range reaches it). */
     static constexpr int beatDivision = 21;
     static constexpr double longestDelaySeconds = 12.0;
-    static constexpr double timeRampSeconds = 0.01;
-    static constexpr double feedbackRampSeconds = 0.0005;
+    static constexpr double timeRampSeconds = 0.01;   // feedback and spread: the base's glide
 
     /** `manager` gives the tempo; without one (tests) the delay keeps its own, 120 BPM. */
     explicit QBDelay (QBManager* manager);
@@ -99,7 +98,7 @@ private:
     void publishLines (std::unique_ptr<Lines> fresh);
     void collectRetiredLines();
     void takePendingLines();
-    void runPass (Line& line, int ownChannel, ChannelRamps& times, juce::AudioBuffer<float>& buffer);
+    void runPass (Line& line, int ownChannel, ChannelRamps& times, juce::dsp::AudioBlock<float> block);
     void readParameters (const juce::XmlElement& slot);
 
     QBManager* manager;

@@ -1,6 +1,7 @@
 #include "engine/effects/QBAudioProcessorGraph.h"
 
 #include "EffectTestSupport.h"
+#include "RaceOverlap.h"
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
@@ -28,17 +29,16 @@ constexpr int blockSize = 128;
 
 /**
     The editor fills, empties and switches the slots of a chain while the audio thread plays
-    through it. Every type holds an effect that passes audio through, so every block must come
-    out as it went in: a block that ran a half-wired graph, or none, would not. Run under
-    ThreadSanitizer to check that the structural changes share nothing unguarded with the audio
-    thread.
+    through it. Every effect here passes audio through, so every block must come out as it went
+    in: a block that ran a half-wired graph, or none, would not. Run under ThreadSanitizer to
+    check that the structural changes share nothing unguarded with the audio thread.
 */
 TEST (AudioProcessorGraphRaceTest, SlotChangesWhileBlocksRunNeverInterruptTheAudio)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     std::map<int, std::pair<float, float>> passThrough;
 
-    for (int type = effectEmpty + 1; type < numEffectTypes; ++type)
+    for (int type = 1; type < numEffectTypes; ++type)
         passThrough[type] = { 1.0f, 0.0f };
 
     const ScopedArithmeticEffects effects (passThrough);

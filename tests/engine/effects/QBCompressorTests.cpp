@@ -1,5 +1,6 @@
 #include "engine/effects/QBCompressor.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace
 {
+
+using namespace effectsignals;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
@@ -29,8 +32,8 @@ TEST (QBCompressorTest, TheStoredThresholdGainBecomesDecibelsNeverBelowMinus100)
     for (const auto& c : cases)
     {
         QBCompressor compressor;
-        compressor.updateParameters (c.threshold != nullptr ? slotElement (effectCompressor, { { "THRESHOLD", c.threshold } })
-                                                            : slotElement (effectCompressor));
+        compressor.updateParameters (c.threshold != nullptr ? makeSlot (effectCompressor, { { "THRESHOLD", c.threshold } })
+                                                            : makeSlot (effectCompressor));
         EXPECT_NEAR (compressor.getThresholdDb(), c.decibels, 1.0e-3f) << (c.threshold != nullptr ? c.threshold : "missing");
     }
 }
@@ -38,7 +41,7 @@ TEST (QBCompressorTest, TheStoredThresholdGainBecomesDecibelsNeverBelowMinus100)
 TEST (QBCompressorTest, ASlotOfAnotherTypeChangesNothing)
 {
     QBCompressor compressor;
-    compressor.updateParameters (slotElement (effectLimiter, { { "THRESHOLD", "0.5" } }));
+    compressor.updateParameters (makeSlot (effectLimiter, { { "THRESHOLD", "0.5" } }));
     EXPECT_EQ (compressor.getThresholdDb(), 0.0f);
 }
 
@@ -58,10 +61,10 @@ TEST (QBCompressorTest, SteadyLevelFollowsThresholdAndRatio)
     {
         SCOPED_TRACE (std::string ("threshold ") + c.threshold + ", ratio " + c.ratio);
         QBCompressor compressor;
-        prepareAsInChain (compressor, sampleRate, blockSize);
-        compressor.updateParameters (slotElement (effectCompressor, { { "THRESHOLD", c.threshold }, { "RATIO", c.ratio } }));
+        prepare (compressor, sampleRate, blockSize);
+        compressor.updateParameters (makeSlot (effectCompressor, { { "THRESHOLD", c.threshold }, { "RATIO", c.ratio } }));
 
-        const auto output = processInBlocks (compressor, sine (2, blockSize * 190, sampleRate, 441.0, c.inputPeak), blockSize);
+        const auto output = processed (compressor, makeSine (441.0, sampleRate, blockSize * 190, c.inputPeak, 2), blockSize);
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -75,11 +78,11 @@ TEST (QBCompressorTest, SteadyLevelFollowsThresholdAndRatio)
 TEST (QBCompressorTest, BelowTheThresholdInputAndOutputLevelsMatch)
 {
     QBCompressor compressor;
-    prepareAsInChain (compressor, sampleRate, blockSize);
-    compressor.updateParameters (slotElement (effectCompressor));   // -13 dB
+    prepare (compressor, sampleRate, blockSize);
+    compressor.updateParameters (makeSlot (effectCompressor));   // -13 dB
 
-    const auto quiet = sine (2, blockSize * 8, sampleRate, 300.0, 0.1f);
-    processInBlocks (compressor, quiet, blockSize);
+    const auto quiet = makeSine (300.0, sampleRate, blockSize * 8, 0.1f, 2);
+    processed (compressor, quiet, blockSize);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -91,8 +94,8 @@ TEST (QBCompressorTest, BelowTheThresholdInputAndOutputLevelsMatch)
 TEST (QBCompressorTest, AClearedBufferReadsZero)
 {
     QBCompressor compressor;
-    prepareAsInChain (compressor, sampleRate, blockSize);
-    processInBlocks (compressor, sine (2, blockSize, sampleRate, 300.0, 0.5f), blockSize);
+    prepare (compressor, sampleRate, blockSize);
+    processed (compressor, makeSine (300.0, sampleRate, blockSize, 0.5f, 2), blockSize);
 
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
@@ -116,14 +119,14 @@ TEST (QBCompressorTest, DryWetBlendsTheCompressedSignalWithTheInput)
         QBCompressor wet, blended;
 
         for (auto* compressor : { &wet, &blended })
-            prepareAsInChain (*compressor, sampleRate, blockSize);
+            prepare (*compressor, sampleRate, blockSize);
 
-        wet.updateParameters (slotElement (effectCompressor, { { "THRESHOLD", "0.1" }, { "RATIO", "10" } }));
-        blended.updateParameters (slotElement (effectCompressor, { { "THRESHOLD", "0.1" }, { "RATIO", "10" }, { "DRY_WET", dryWet } }));
+        wet.updateParameters (makeSlot (effectCompressor, { { "THRESHOLD", "0.1" }, { "RATIO", "10" } }));
+        blended.updateParameters (makeSlot (effectCompressor, { { "THRESHOLD", "0.1" }, { "RATIO", "10" }, { "DRY_WET", dryWet } }));
 
-        const auto input = sine (2, (int) sampleRate / 2, sampleRate, 441.0, 1.0f);
-        const auto compressed = processInBlocks (wet, input, blockSize);
-        const auto mixed = processInBlocks (blended, input, blockSize);
+        const auto input = makeSine (441.0, sampleRate, (int) sampleRate / 2, 1.0f, 2);
+        const auto compressed = processed (wet, input, blockSize);
+        const auto mixed = processed (blended, input, blockSize);
         const auto proportion = juce::jlimit (0.0f, 1.0f, juce::String (dryWet).getFloatValue());
 
         // Past the mixer's 50 ms glide from its initial full wet.
@@ -135,18 +138,18 @@ TEST (QBCompressorTest, DryWetBlendsTheCompressedSignalWithTheInput)
 TEST (QBCompressorTest, ResetForgetsTheGainReduction)
 {
     QBCompressor compressor;
-    prepareAsInChain (compressor, sampleRate, blockSize);
-    compressor.updateParameters (slotElement (effectCompressor, { { "THRESHOLD", "0.1" }, { "RATIO", "20" }, { "RELEASE", "1000" } }));
-    processInBlocks (compressor, sine (2, blockSize * 20, sampleRate, 441.0, 1.0f), blockSize);
+    prepare (compressor, sampleRate, blockSize);
+    compressor.updateParameters (makeSlot (effectCompressor, { { "THRESHOLD", "0.1" }, { "RATIO", "20" }, { "RELEASE", "1000" } }));
+    processed (compressor, makeSine (441.0, sampleRate, blockSize * 20, 1.0f, 2), blockSize);
 
     // A quiet block right after a loud passage is still held down by the slow release...
-    const auto quiet = sine (2, blockSize, sampleRate, 441.0, 0.05f);
-    const auto held = processInBlocks (compressor, quiet, blockSize);
+    const auto quiet = makeSine (441.0, sampleRate, blockSize, 0.05f, 2);
+    const auto held = processed (compressor, quiet, blockSize);
     EXPECT_LT (held.getMagnitude (0, 0, blockSize), 0.04f);
 
     // ...but not after a reset.
     compressor.reset();
-    const auto free = processInBlocks (compressor, quiet, blockSize);
+    const auto free = processed (compressor, quiet, blockSize);
     EXPECT_NEAR (free.getMagnitude (0, 0, blockSize), quiet.getMagnitude (0, 0, blockSize), 1.0e-6f);
 }
 

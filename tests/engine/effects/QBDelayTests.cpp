@@ -1,5 +1,6 @@
 #include "engine/effects/QBDelay.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include "core/QBManager.h"
@@ -17,6 +18,8 @@
 
 namespace
 {
+
+using namespace effectsignals;
 
 constexpr int blockSize = 512;
 constexpr int impulseAt = 3000;   // after the glides of the first update (the mix takes 50 ms)
@@ -48,15 +51,15 @@ protected:
         playhead().recomputeLengths();
 
         auto delay = std::make_unique<QBDelay> (&processor->getManager());
-        prepareAsInChain (*delay, sampleRate, blockSize);
-        delay->updateParameters (slotElement (effectDelay, attributes));
+        prepare (*delay, sampleRate, blockSize);
+        delay->updateParameters (makeSlot (effectDelay, attributes));
         return delay;
     }
 
     /** An impulse on both channels through the delay, long enough for echoes `longest` late. */
     static juce::AudioBuffer<float> impulseResponse (QBDelay& delay, int longest)
     {
-        return processInBlocks (delay, impulse (2, impulseAt + longest + blockSize, impulseAt), blockSize);
+        return processed (delay, makeImpulse (2, impulseAt + longest + blockSize, impulseAt), blockSize);
     }
 
     const QBProgramKind::ScopedOverride plugIn { false };
@@ -106,7 +109,7 @@ TEST_F (QBDelayTest, EchoesArriveAtTheTimeOrDivisionAsked)
         attributes.insert (attributes.end(), c.attributes.begin(), c.attributes.end());
 
         auto delay = makeDelay (c.sampleRate, c.bpm, {});
-        juce::XmlElement slot = slotElement (effectDelay);
+        juce::XmlElement slot = makeSlot (effectDelay);
 
         for (const auto& [name, value] : attributes)
             slot.setAttribute (name, value);
@@ -175,7 +178,7 @@ TEST_F (QBDelayTest, ResetClearsBothLines)
 {
     const auto delay = makeDelay (48000.0, 120.0, { { "SYNC", "0" }, { "TIME_LEFT", "20" }, { "TIME_RIGHT", "40" },
                                                     { "FEEDBACK", "0.5" }, { "SPREAD", "1" }, { "DRY_WET", "1" } });
-    auto signal = impulse (2, impulseAt + 4000, impulseAt);
+    auto signal = makeImpulse (2, impulseAt + 4000, impulseAt);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> head (signal.getArrayOfWritePointers(), 2, 0, impulseAt + 100);
     delay->processBlock (head, midi);
@@ -192,11 +195,11 @@ TEST_F (QBDelayTest, TimeChangesGlideWithoutAJump)
 {
     const auto delay = makeDelay (48000.0, 120.0, { { "SYNC", "0" }, { "TIME_LEFT", "10" }, { "FEEDBACK", "0" },
                                                     { "SPREAD", "0" }, { "DRY_WET", "1" } });
-    const auto input = sine (2, 48000, 48000.0, 200.0, 0.5f);
-    auto output = processInBlocks (*delay, input, blockSize);
-    delay->updateParameters (slotElement (effectDelay, { { "SYNC", "0" }, { "TIME_LEFT", "30" }, { "FEEDBACK", "0" },
+    const auto input = makeSine (200.0, 48000.0, 48000, 0.5f, 2);
+    auto output = processed (*delay, input, blockSize);
+    delay->updateParameters (makeSlot (effectDelay, { { "SYNC", "0" }, { "TIME_LEFT", "30" }, { "FEEDBACK", "0" },
                                                          { "SPREAD", "0" }, { "DRY_WET", "1" } }));
-    output = processInBlocks (*delay, input, blockSize);
+    output = processed (*delay, input, blockSize);
 
     // Dry plus echo: a sine of at most 1 changes by less than 0.03 per sample at 200 Hz; a
     // jump of the read position would step by up to 2.
@@ -219,7 +222,7 @@ TEST_F (QBDelayTest, AnUnmusicallySlowTempoKeepsTheLinesBounded)
     }
 
     // Every division is held to the lines.
-    delay->updateParameters (slotElement (effectDelay, { { "RATE_LEFT", "0" }, { "FEEDBACK", "0" }, { "SPREAD", "0" }, { "DRY_WET", "1" } }));
+    delay->updateParameters (makeSlot (effectDelay, { { "RATE_LEFT", "0" }, { "FEEDBACK", "0" }, { "SPREAD", "0" }, { "DRY_WET", "1" } }));
     const auto output = impulseResponse (*delay, delay->getMaximumDelay());
     EXPECT_EQ (echoes (output, 0), std::vector<int> { delay->getMaximumDelay() });
 }
@@ -231,7 +234,7 @@ TEST_F (QBDelayTest, BlocksAfterATempoChangeTakeTheNewLinesWithoutAllocating)
     ASSERT_EQ (delay->getMaximumDelay(), 288000);
 
     std::size_t allocations = 1;
-    auto signal = impulse (2, 200000, impulseAt);
+    auto signal = makeImpulse (2, 200000, impulseAt);
 
     std::thread audioThread ([&]
     {

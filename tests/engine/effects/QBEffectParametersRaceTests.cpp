@@ -4,7 +4,9 @@
 #include "engine/effects/QBNoiseSampler.h"
 #include "engine/effects/QBReverb.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
+#include "RaceOverlap.h"
 
 #include "core/QBManager.h"
 #include "core/QBPlayhead.h"
@@ -20,6 +22,8 @@
 namespace
 {
 
+using namespace effectsignals;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 
@@ -27,7 +31,7 @@ constexpr int blockSize = 128;
     range given), as the editor, the host or a mapping would write them. */
 juce::XmlElement randomSlot (int type, juce::Random& random, std::initializer_list<std::tuple<const char*, double, double>> ranges)
 {
-    auto slot = slotElement (type);
+    auto slot = makeSlot (type);
 
     for (const auto& [name, low, high] : ranges)
         slot.setAttribute (name, low + (high - low) * random.nextDouble());
@@ -44,7 +48,7 @@ juce::XmlElement randomSlot (int type, juce::Random& random, std::initializer_li
 void playWhileChanging (QBProcessorBase& effect, std::function<juce::XmlElement (juce::Random&)> makeSlot,
                         std::function<void (juce::Random&)> alsoChange = {})
 {
-    prepareAsInChain (effect, sampleRate, blockSize);
+    prepare (effect, sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -1,5 +1,6 @@
 #include "engine/effects/QBLimiter.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,17 @@
 namespace
 {
 
+using namespace effectsignals;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 juce::AudioBuffer<float> limit (std::initializer_list<std::pair<const char*, juce::String>> attributes, const juce::AudioBuffer<float>& input)
 {
     QBLimiter limiter;
-    prepareAsInChain (limiter, sampleRate, blockSize);
-    limiter.updateParameters (slotElement (effectLimiter, attributes));
-    return processInBlocks (limiter, input, blockSize);
+    prepare (limiter, sampleRate, blockSize);
+    limiter.updateParameters (makeSlot (effectLimiter, attributes));
+    return processed (limiter, input, blockSize);
 }
 
 TEST (QBLimiterTest, TheStoredThresholdGainBecomesDecibels)
@@ -28,8 +31,8 @@ TEST (QBLimiterTest, TheStoredThresholdGainBecomesDecibels)
     for (const auto& c : cases)
     {
         QBLimiter limiter;
-        limiter.updateParameters (c.threshold != nullptr ? slotElement (effectLimiter, { { "THRESHOLD", c.threshold } })
-                                                         : slotElement (effectLimiter));
+        limiter.updateParameters (c.threshold != nullptr ? makeSlot (effectLimiter, { { "THRESHOLD", c.threshold } })
+                                                         : makeSlot (effectLimiter));
         EXPECT_NEAR (limiter.getThresholdDb(), c.decibels, 1.0e-3f) << (c.threshold != nullptr ? c.threshold : "missing");
     }
 }
@@ -38,7 +41,7 @@ TEST (QBLimiterTest, CompensatedOutputNeverLeavesFullScale)
 {
     for (const auto* threshold : { "1.0", "0.5", "0.05" })
     {
-        const auto output = limit ({ { "THRESHOLD", threshold } }, sine (2, (int) sampleRate / 2, sampleRate, 200.0, 4.0f));
+        const auto output = limit ({ { "THRESHOLD", threshold } }, makeSine (200.0, sampleRate, (int) sampleRate / 2, 4.0f, 2));
 
         for (int c = 0; c < 2; ++c)
         {
@@ -50,7 +53,7 @@ TEST (QBLimiterTest, CompensatedOutputNeverLeavesFullScale)
 
 TEST (QBLimiterTest, WithoutCompensationTheLimitedSignalIsScaledByTheThreshold)
 {
-    const auto input = sine (2, (int) sampleRate / 2, sampleRate, 200.0, 2.0f);
+    const auto input = makeSine (200.0, sampleRate, (int) sampleRate / 2, 2.0f, 2);
     const auto compensated = limit ({ { "THRESHOLD", "0.5" } }, input);
 
     for (const auto* off : { "0", "false", "no" })
@@ -65,7 +68,7 @@ TEST (QBLimiterTest, WithoutCompensationTheLimitedSignalIsScaledByTheThreshold)
 
 TEST (QBLimiterTest, DryWetIsNotRead)
 {
-    const auto input = sine (2, blockSize * 8, sampleRate, 200.0, 2.0f);
+    const auto input = makeSine (200.0, sampleRate, blockSize * 8, 2.0f, 2);
     const auto plain = limit ({}, input);
 
     for (const auto* dryWet : { "0", "0.5" })

@@ -1,5 +1,6 @@
 #include "engine/effects/QBNoiseSampler.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include "core/QBManager.h"
@@ -19,6 +20,8 @@
 
 namespace
 {
+
+using namespace effectsignals;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -40,8 +43,8 @@ protected:
     std::unique_ptr<QBNoiseSampler> makeSampler (juce::uint8 layer, Attributes attributes = {}, double rate = sampleRate)
     {
         auto sampler = std::make_unique<QBNoiseSampler> (&manager(), layer);
-        prepareAsInChain (*sampler, rate, blockSize);
-        sampler->updateParameters (slotElement (effectNoise, attributes));
+        prepare (*sampler, rate, blockSize);
+        sampler->updateParameters (makeSlot (effectNoise, attributes));
         EXPECT_TRUE (waitForRecording (*sampler, 0));
         return sampler;
     }
@@ -235,17 +238,17 @@ TEST_F (QBNoiseSamplerTest, ANoiseOutsideTheRecordingsKeepsTheSoundButIsStored)
 
     for (const auto* outside : { "15", "-1" })
     {
-        sampler->updateParameters (slotElement (effectNoise, { { "NOISE", outside } }));
+        sampler->updateParameters (makeSlot (effectNoise, { { "NOISE", outside } }));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         EXPECT_EQ (sampler->getNoiseType(), juce::String (outside).getIntValue());
         EXPECT_EQ (sampler->getLoadedRecording(), 0);
         EXPECT_EQ (sampler->getSound(), first);
     }
 
-    sampler->updateParameters (slotElement (effectNoise, { { "NOISE", "0" } }));
+    sampler->updateParameters (makeSlot (effectNoise, { { "NOISE", "0" } }));
     EXPECT_EQ (sampler->getNoiseType(), 0);
 
-    sampler->updateParameters (slotElement (effectNoise, { { "NOISE", "12" }, { "TUNE", "3" }, { "VOLUME", "0.25" } }));
+    sampler->updateParameters (makeSlot (effectNoise, { { "NOISE", "12" }, { "TUNE", "3" }, { "VOLUME", "0.25" } }));
     ASSERT_TRUE (waitForRecording (*sampler, 12));
     const auto sound = sampler->getSound();
     EXPECT_EQ (sound->getLength(), QBNoiseSound (QBNoiseSampler::getRecording (12).first, QBNoiseSampler::getRecording (12).second).getLength());
@@ -259,7 +262,7 @@ TEST_F (QBNoiseSamplerTest, AVoiceKeepsItsRecordingUntilItsNextNote)
     press (0, 60);
     render (*sampler);
 
-    sampler->updateParameters (slotElement (effectNoise, { { "NOISE", "6" }, { "VOLUME", "1" } }));
+    sampler->updateParameters (makeSlot (effectNoise, { { "NOISE", "6" }, { "VOLUME", "1" } }));
     ASSERT_TRUE (waitForRecording (*sampler, 6));
     EXPECT_NE (sampler->getVoice().getCurrentlyPlayingSound().get(), sampler->getSound().get());
 
@@ -318,7 +321,7 @@ TEST_F (QBNoiseSamplerTest, TheMasterFollowsLayerOneAndNeverHearsAllNotesOff)
 TEST_F (QBNoiseSamplerTest, AParameterUpdateOnAnotherThreadLoadsOnThePoolLater)
 {
     const auto sampler = makeSampler (2);
-    std::thread other ([&] { sampler->updateParameters (slotElement (effectNoise, { { "NOISE", "4" } })); });
+    std::thread other ([&] { sampler->updateParameters (makeSlot (effectNoise, { { "NOISE", "4" } })); });
     other.join();
 
     EXPECT_EQ (sampler->getNoiseType(), 4);
@@ -361,7 +364,7 @@ TEST_F (QBNoiseSamplerTest, BlocksAfterANewRecordingAllocateNothing)
     manager().getLayer (0).setActive (false, false);
     render (*sampler, noteOn (60));
 
-    sampler->updateParameters (slotElement (effectNoise, { { "NOISE", "9" } }));
+    sampler->updateParameters (makeSlot (effectNoise, { { "NOISE", "9" } }));
     ASSERT_TRUE (waitForRecording (*sampler, 9));
 
     std::size_t allocations = 1;

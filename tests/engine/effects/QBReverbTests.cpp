@@ -1,5 +1,6 @@
 #include "engine/effects/QBReverb.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace
 {
+
+using namespace effectsignals;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
@@ -26,7 +29,7 @@ void expectParameters (const QBReverb& reverb, const Parameters& expected)
 TEST (QBReverbTest, PresetsWriteTheirFourValuesAndOtherValuesChangeNothing)
 {
     QBReverb reverb;
-    prepareAsInChain (reverb, sampleRate, blockSize);
+    prepare (reverb, sampleRate, blockSize);
 
     struct Case { const char* preset; Parameters expected; };
 
@@ -42,7 +45,7 @@ TEST (QBReverbTest, PresetsWriteTheirFourValuesAndOtherValuesChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string ("PRESET_SELECTED ") + c.preset);
-        reverb.updateParameters (slotElement (effectReverb, { { "PRESET_SELECTED", c.preset } }));
+        reverb.updateParameters (makeSlot (effectReverb, { { "PRESET_SELECTED", c.preset } }));
         expectParameters (reverb, c.expected);
     }
 }
@@ -50,11 +53,11 @@ TEST (QBReverbTest, PresetsWriteTheirFourValuesAndOtherValuesChangeNothing)
 TEST (QBReverbTest, DryWetIsPassedOnAsStoredOrATenthWhenMissing)
 {
     QBReverb reverb;
-    prepareAsInChain (reverb, sampleRate, blockSize);
+    prepare (reverb, sampleRate, blockSize);
 
     for (const auto& [stored, expected] : { std::pair<const char*, float> { "1.5", 1.5f }, { "0.4", 0.4f }, { nullptr, 0.1f } })
     {
-        reverb.updateParameters (stored != nullptr ? slotElement (effectReverb, { { "DRY_WET", stored } }) : slotElement (effectReverb));
+        reverb.updateParameters (stored != nullptr ? makeSlot (effectReverb, { { "DRY_WET", stored } }) : makeSlot (effectReverb));
         EXPECT_FLOAT_EQ (reverb.getEngineParameters()[0], expected) << (stored != nullptr ? stored : "missing");
     }
 }
@@ -63,23 +66,23 @@ TEST (QBReverbTest, BeforeTheFirstPreparationThereIsNoEngineAndNothingApplies)
 {
     QBReverb reverb;
     reverb.reset();
-    reverb.updateParameters (slotElement (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "1" } }));
+    reverb.updateParameters (makeSlot (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "1" } }));
     EXPECT_FALSE (reverb.hasEngine());
     expectParameters (reverb, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f });
 
-    auto signal = sine (2, blockSize, sampleRate, 300.0, 0.5f);
+    auto signal = makeSine (300.0, sampleRate, blockSize, 0.5f, 2);
     const auto input = signal;
     juce::MidiBuffer midi;
     reverb.processBlock (signal, midi);
     EXPECT_EQ (signal.getSample (1, 100), input.getSample (1, 100)) << "unprepared, it passes the audio";
 
     // Each preparation makes a new engine on preset "A" with a tenth of wet.
-    prepareAsInChain (reverb, sampleRate, blockSize);
+    prepare (reverb, sampleRate, blockSize);
     EXPECT_TRUE (reverb.hasEngine());
     expectParameters (reverb, { 0.1f, 0.303f, 0.2929f, 1.0f, 0.1313f });
 
-    reverb.updateParameters (slotElement (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "1" } }));
-    prepareAsInChain (reverb, 44100.0, blockSize);
+    reverb.updateParameters (makeSlot (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "1" } }));
+    prepare (reverb, 44100.0, blockSize);
     expectParameters (reverb, { 0.1f, 0.303f, 0.2929f, 1.0f, 0.1313f });
 }
 
@@ -89,12 +92,12 @@ TEST (QBReverbTest, NoWetGivesBackTheInputOnStereoAndMonoChains)
     {
         SCOPED_TRACE (std::to_string (channels) + " channels");
         QBReverb reverb;
-        prepareAsInChain (reverb, sampleRate, blockSize, channels);
-        reverb.updateParameters (slotElement (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "0" } }));
+        prepare (reverb, sampleRate, blockSize, channels);
+        reverb.updateParameters (makeSlot (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "0" } }));
 
         // Past the glide from the preparation's tenth of wet; the tail it left dies with it.
-        const auto input = sine (channels, blockSize * 100, sampleRate, 300.0, 0.5f);
-        const auto output = processInBlocks (reverb, input, blockSize);
+        const auto input = makeSine (300.0, sampleRate, blockSize * 100, 0.5f, channels);
+        const auto output = processed (reverb, input, blockSize);
 
         for (int c = 0; c < channels; ++c)
             for (int i = output.getNumSamples() - blockSize; i < output.getNumSamples(); ++i)
@@ -105,14 +108,14 @@ TEST (QBReverbTest, NoWetGivesBackTheInputOnStereoAndMonoChains)
 TEST (QBReverbTest, AMonoChainHearsBothSidesOfTheReverberation)
 {
     QBReverb mono, stereo;
-    prepareAsInChain (mono, sampleRate, blockSize, 1);
-    prepareAsInChain (stereo, sampleRate, blockSize, 2);
+    prepare (mono, sampleRate, blockSize, 1);
+    prepare (stereo, sampleRate, blockSize, 2);
 
     for (auto* reverb : { &mono, &stereo })
-        reverb->updateParameters (slotElement (effectReverb, { { "PRESET_SELECTED", "1" }, { "DRY_WET", "1" } }));
+        reverb->updateParameters (makeSlot (effectReverb, { { "PRESET_SELECTED", "1" }, { "DRY_WET", "1" } }));
 
-    const auto monoOut = processInBlocks (mono, impulse (1, blockSize * 40), blockSize);
-    const auto stereoOut = processInBlocks (stereo, impulse (2, blockSize * 40), blockSize);
+    const auto monoOut = processed (mono, makeImpulse (1, blockSize * 40), blockSize);
+    const auto stereoOut = processed (stereo, makeImpulse (2, blockSize * 40), blockSize);
 
     for (int i = 0; i < monoOut.getNumSamples(); ++i)
         ASSERT_NEAR (monoOut.getSample (0, i), 0.5f * (stereoOut.getSample (0, i) + stereoOut.getSample (1, i)), 1.0e-6f) << i;
@@ -123,16 +126,16 @@ TEST (QBReverbTest, AMonoChainHearsBothSidesOfTheReverberation)
 TEST (QBReverbTest, ResetForgetsTheTail)
 {
     QBReverb reverb;
-    prepareAsInChain (reverb, sampleRate, blockSize);
-    reverb.updateParameters (slotElement (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "1" } }));
-    processInBlocks (reverb, impulse (2, blockSize * 4), blockSize);
+    prepare (reverb, sampleRate, blockSize);
+    reverb.updateParameters (makeSlot (effectReverb, { { "PRESET_SELECTED", "3" }, { "DRY_WET", "1" } }));
+    processed (reverb, makeImpulse (2, blockSize * 4), blockSize);
 
     reverb.reset();
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
-    const auto after = processInBlocks (reverb, silence, blockSize);
-    EXPECT_EQ (after.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_EQ (after.getMagnitude (1, blockSize), 0.0f);
+    const auto after = processed (reverb, silence, blockSize);
+    EXPECT_EQ (after.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (after.getMagnitude (1, 0, blockSize), 0.0f);
 }
 
 } // namespace
