@@ -125,7 +125,8 @@ void QBPopupController::Popup::createListEditor()
     listEditor->setMouseClickGrabsKeyboardFocus (false);    // the popup keeps the keys
     listEditor->setColour (juce::TextEditor::backgroundColourId, QBUI::themeDarkColour);
     listEditor->setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    listEditor->setColour (juce::TextEditor::outlineColourId, QBUI::themeLineColour);
+    // No outline: the look's square outline would leave notches at the list's rounded corners.
+    listEditor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     listEditor->setJustification (juce::Justification::centred);
     listEditor->setText (content.listText, false);
     addAndMakeVisible (*listEditor);
@@ -136,10 +137,19 @@ void QBPopupController::Popup::appendToList (const juce::String& text)
     content.listText << "\r\n" << text;
 
     if (listEditor != nullptr)
-    {
         listEditor->setText (content.listText, false);
-        resized();  // the new lines take the list's font
-    }
+}
+
+void QBPopupController::Popup::setListFont (const juce::Font& font)
+{
+    // The text is set again in the new font rather than re-fonted: re-fonting text in place
+    // gives its line breaks a width, which pushes every centred line after the first off centre.
+    if (listEditor->getFont() == font)
+        return;
+
+    listEditor->setFont (font);
+    listEditor->clear();
+    listEditor->setText (content.listText, false);
 }
 
 juce::TextButton* QBPopupController::Popup::getButton (int result) const noexcept
@@ -197,7 +207,7 @@ void QBPopupController::Popup::resized()
     {
         const auto listHeight = juce::jmin (middle, percentOf (height, listBandPercent));
         listEditor->setBounds (0, top + middle - listHeight, width, listHeight);
-        listEditor->applyFontToAllText (messageFont ((float) height, listFontPercent));
+        setListFont (messageFont ((float) height, listFontPercent));
         middle -= listHeight;
     }
 

@@ -76,6 +76,7 @@ public:
         void createButtons();
         void createListEditor();
         void appendToList (const juce::String& text);
+        void setListFont (const juce::Font& font);
         void layOutButtons (int y, int height);
         void timerCallback() override;
 

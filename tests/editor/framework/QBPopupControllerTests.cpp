@@ -409,6 +409,24 @@ TEST_F (QBPopupViewTest, ListsAndProgressBarsTakeTheirBands)
     }
 }
 
+TEST_F (QBPopupViewTest, EveryLineOfAListIsCentred)
+{
+    // Two lines of one width: they must start at one x, the first line as the second.
+    open (QBPopupType::confirmDeleteSounds, "Warm Pad C3\r\nWarm Pad C4");
+    auto& list = *newest().getListEditor();
+    const auto image = WidgetTest::snapshot (list);
+    const auto isText = [] (juce::Colour c) { return c.getBrightness() > 0.5f; };
+
+    const auto all = WidgetTest::boundsOf (image, isText);
+    ASSERT_FALSE (all.isEmpty());
+    const auto middle = all.getCentreY();
+    const auto first = WidgetTest::boundsOf (image.getClippedImage (image.getBounds().withBottom (middle)), isText);
+    const auto second = WidgetTest::boundsOf (image.getClippedImage (image.getBounds().withTop (middle)), isText);
+
+    EXPECT_NEAR (first.getCentreX(), list.getWidth() / 2, 2);
+    EXPECT_NEAR (second.getCentreX(), list.getWidth() / 2, 2);
+}
+
 TEST_F (QBPopupViewTest, KeysAnswerTheNewestPopup)
 {
     struct Case { QBPopupType type; int key; std::vector<int> answers; };
