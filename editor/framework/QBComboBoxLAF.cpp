@@ -70,10 +70,7 @@ void QBComboBoxLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<
 
     if (isSeparator)
     {
-        const auto width = percent (row.getWidth(), separatorWidthPercent);
-        g.setColour (juce::Colours::white);
-        g.fillRect (row.getX() + (row.getWidth() - width) / 2.0f, row.getY() + (row.getHeight() - separatorThickness) / 2.0f,
-                    width, separatorThickness);
+        drawMenuSeparator (g, row);
         return;
     }
 
@@ -85,15 +82,7 @@ void QBComboBoxLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<
     }
 
     const juce::Graphics::ScopedSaveState state (g);
-    const auto highlight = row.reduced (percent (row.getHeight(), rowInsetPercent));
-    const auto corner = juce::jmin (rowCorner, highlight.getWidth() / 2.0f, highlight.getHeight() / 2.0f);
-
-    juce::Path clip;
-    clip.addRoundedRectangle (highlight, corner);
-    g.reduceClipRegion (clip);
-
-    if (isActive && isHighlighted)
-        g.fillAll (QBUI::themeHighlightColour);
+    clipToMenuRow (g, row.reduced (percent (row.getHeight(), rowInsetPercent)), isActive && isHighlighted);
 
     auto font = getPopupMenuFont();
     font.setHeight (percent (row.getHeight(), menuTextHeightPercent));
@@ -105,6 +94,24 @@ void QBComboBoxLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<
     g.setColour (isTicked ? menuTickedTextColour : menuTextColour);
     g.setFont (font);
     g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centred, 1);
+}
+
+void QBComboBoxLAF::drawMenuSeparator (juce::Graphics& g, juce::Rectangle<float> row)
+{
+    const auto width = percent (row.getWidth(), separatorWidthPercent);
+    g.setColour (juce::Colours::white);
+    g.fillRect (row.getX() + (row.getWidth() - width) / 2.0f, row.getY() + (row.getHeight() - separatorThickness) / 2.0f,
+                width, separatorThickness);
+}
+
+void QBComboBoxLAF::clipToMenuRow (juce::Graphics& g, juce::Rectangle<float> highlight, bool fill)
+{
+    juce::Path clip;
+    clip.addRoundedRectangle (highlight, juce::jmin (rowCorner, highlight.getWidth() / 2.0f, highlight.getHeight() / 2.0f));
+    g.reduceClipRegion (clip);
+
+    if (fill)
+        g.fillAll (QBUI::themeHighlightColour);
 }
 
 void QBComboBoxLAF::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& name)

@@ -69,6 +69,14 @@ public:
     /** The text of a row that carries a line under it ("Empty", compared case-sensitively). */
     static const juce::String emptyItemText;
 
+protected:
+    /** A menu separator: a thin white line across the middle 90 % of its row. */
+    static void drawMenuSeparator (juce::Graphics& g, juce::Rectangle<float> row);
+
+    /** Limits drawing to a menu row's rounded highlight area and fills it when the row is the
+        highlighted one; the caller's state keeps the clip for the row's text. */
+    static void clipToMenuRow (juce::Graphics& g, juce::Rectangle<float> highlight, bool fill);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (QBComboBoxLAF)
 };

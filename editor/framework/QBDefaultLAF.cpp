@@ -26,11 +26,8 @@ constexpr float scrollBarCornerPercent = 50.0f;
 // Menu rows: all 25 high; the highlight is inset by these % of the row's width.
 constexpr int menuRowHeight = 25;
 constexpr float rowInsetXPercent = 2.2f, rowInsetYPercent = 1.2f;
-constexpr float rowCorner = 4.0f;
 constexpr float rowTextHeightPercent = 50.0f, rowTextInsetPercent = 10.0f;
 constexpr float rowTextMinimumInset = 5.0f;
-constexpr float separatorWidthPercent = 90.0f;
-constexpr float separatorThickness = 0.5f;
 
 // The corner resizer: four strokes from 13 % inside the corner area.
 constexpr float resizerInsetPercent = 13.0f;
@@ -112,22 +109,13 @@ void QBDefaultLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<i
 
     if (isSeparator)
     {
-        const auto width = percent (w, separatorWidthPercent);
-        g.setColour (juce::Colours::white);
-        g.fillRect (row.getX() + (w - width) / 2.0f, row.getY() + (h - separatorThickness) / 2.0f, width, separatorThickness);
+        drawMenuSeparator (g, row);
         return;
     }
 
+    // Both insets are shares of the row's width.
     const juce::Graphics::ScopedSaveState state (g);
-    const auto highlight = row.reduced (percent (w, rowInsetXPercent), percent (w, rowInsetYPercent));
-    const auto corner = juce::jmin (rowCorner, highlight.getWidth() / 2.0f, highlight.getHeight() / 2.0f);
-
-    juce::Path clip;
-    clip.addRoundedRectangle (highlight, corner);
-    g.reduceClipRegion (clip);
-
-    if (isHighlighted && isActive)
-        g.fillAll (QBUI::themeHighlightColour);
+    clipToMenuRow (g, row.reduced (percent (w, rowInsetXPercent), percent (w, rowInsetYPercent)), isHighlighted && isActive);
 
     auto font = getPopupMenuFont();
     font.setHeight (percent (h, rowTextHeightPercent));
