@@ -21,7 +21,7 @@ constexpr float popupWidthPercent = 52.0f, popupHeightPercent = 25.0f, popupTopP
 constexpr juce::uint8 shadowAlpha = 0x40;
 constexpr int shadowRadius = 15;
 constexpr float shadowCorner = 2.0f;
-constexpr double shadowUncoveredShare = 0.9;
+constexpr double shadowHiddenShare = 0.9;
 
 // A popup's bands, % of its height: the title, a smaller one above a list, and the button row.
 constexpr float titleBandPercent = 15.0f, listTitleBandPercent = 12.0f, buttonRowPercent = 16.0f;
@@ -390,6 +390,14 @@ void QBPopupController::layoutPopups()
     focusNewestPopup();
 }
 
+// Also when the editor is put into a window, or that window is shown (a window's peer tells
+// every component in it): popups raised while no editor was on screen would otherwise wait
+// for the next popup.
+void QBPopupController::parentHierarchyChanged()
+{
+    layoutPopups();
+}
+
 void QBPopupController::resized()
 {
     const auto bounds = getPopupBounds (getWidth(), getHeight());
@@ -411,8 +419,8 @@ void QBPopupController::paint (juce::Graphics& g)
     shadowPath.clear();
     shadowPath.addRoundedRectangle (popup.toFloat(), shadowCorner);
 
-    const auto coveredWidth = juce::roundToInt (shadowUncoveredShare * popup.getWidth());
-    const auto coveredHeight = juce::roundToInt (shadowUncoveredShare * popup.getHeight());
+    const auto coveredWidth = juce::roundToInt (shadowHiddenShare * popup.getWidth());
+    const auto coveredHeight = juce::roundToInt (shadowHiddenShare * popup.getHeight());
     g.excludeClipRegion ({ popup.getX() + (popup.getWidth() - coveredWidth) / 2,
                            popup.getY() + (popup.getHeight() - coveredHeight) / 2,
                            coveredWidth, coveredHeight });

@@ -19,8 +19,10 @@
 
     Owned by the instance's QBManager, so it outlives every editor and keeps its queue between
     them: an editor adds it as its top child, gives it its whole bounds and lays it out; it is
-    visible while a layout has shown it and a popup is open. A click beside the newest popup
-    answers it as "Ok" or "No" where it has one of those; its keys answer it too.
+    visible while a layout has shown it and a popup is open. It lays itself out again whenever
+    the editor it is in comes on screen (put into a window, or its window shown), so that popups
+    raised while none showed appear then. A click beside the newest popup answers it as "Ok" or
+    "No" where it has one of those; its keys answer it too.
 
     Threads: `addPopupMessage` and `removePopupMessage` may be called on any thread; off the
     message thread each posts one call to the message thread, and posted calls run in posting
@@ -134,6 +136,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
 
 private:
     void showPopup (QBPopupType type, const juce::String& text, ResultCallback callback, std::atomic<double>* progress);

@@ -68,8 +68,12 @@ juce::Image palette()
     for (int i = 0; i < (int) std::size (colours); ++i)
     {
         auto cell = juce::Rectangle<int> ((i % columns) * cellWidth, (i / columns) * cellHeight, cellWidth, cellHeight).reduced (6);
+        // Outlined, so that a swatch of the sheet's own colour still shows.
+        const auto swatch = cell.removeFromLeft (56).toFloat();
         g.setColour (colours[i].second);
-        g.fillRoundedRectangle (cell.removeFromLeft (56).toFloat(), 6.0f);
+        g.fillRoundedRectangle (swatch, 6.0f);
+        g.setColour (QBUI::themeTextColour.withAlpha (0.35f));
+        g.drawRoundedRectangle (swatch.reduced (0.5f), 6.0f, 1.0f);
         g.setColour (juce::Colours::white);
         g.setFont (QBFonts::getMediumFont (13.0f, 0.05f));
         g.drawText (colours[i].first, cell.withTrimmedLeft (10).removeFromTop (30), juce::Justification::bottomLeft);
@@ -290,8 +294,9 @@ juce::Image comboBoxes()
     return sheet.render();
 }
 
-/** A menu drawn row by row through a look, as the menu window draws it. */
-juce::Image drawMenu (QBComboBoxLAF& look, const juce::String& header, int width)
+/** A menu drawn row by row through a look, as the menu window measures and draws it: as wide as
+    its widest row, and never narrower than `minimumWidth` (the box it opens from). */
+juce::Image drawMenu (QBComboBoxLAF& look, const juce::String& header, int minimumWidth)
 {
     struct Row { juce::String text; bool separator, active, highlighted, ticked; };
 
@@ -301,28 +306,35 @@ juce::Image drawMenu (QBComboBoxLAF& look, const juce::String& header, int width
         { "A rather long entry name that needs squeezing", false, true, false, false },
     };
 
-    std::vector<int> heights;
-    int total = 4;
-
-    // A menu measures its headers as its rows.
-    int headerWidth = width, headerHeight = 0;
-    look.getIdealPopupMenuItemSize (header, false, 20, headerWidth, headerHeight);
+    // The menu window starts each row at 80 wide, lets the look measure it, and gives headers
+    // half as much height again and a quarter as much width.
+    constexpr int frameworkStartWidth = 80, border = 2;
+    int width = minimumWidth, total = 2 * border, headerHeight = 0;
 
     if (header.isNotEmpty())
+    {
+        int headerWidth = frameworkStartWidth;
+        look.getIdealPopupMenuItemSize (header, false, -1, headerWidth, headerHeight);
+        headerHeight += headerHeight / 2;
+        width = juce::jmax (width, headerWidth + headerWidth / 4);
         total += headerHeight;
+    }
+
+    std::vector<int> heights;
 
     for (const auto& row : rows)
     {
-        int w = width, h = 0;
+        int w = frameworkStartWidth, h = 0;
         look.getIdealPopupMenuItemSize (row.text, row.separator, 20, w, h);
         heights.push_back (h);
+        width = juce::jmax (width, w);
         total += h;
     }
 
     juce::Image image (juce::Image::ARGB, width, total, true);
     juce::Graphics g (image);
     look.drawPopupMenuBackground (g, width, total);
-    int y = 2;
+    int y = border;
 
     if (header.isNotEmpty())
     {
@@ -346,11 +358,17 @@ juce::Image menus()
     const auto images = QBImages::getOrCreate();
     QBComboBoxLAF boxLook;
     QBDefaultLAF defaultLook;
-    SnapshotSheet sheet ({ "choice box menu", "default menu", "scroll arrows" }, 260, 430);
+    // The box's menu is at least as wide as its box; the default one only as wide as its rows.
+    const auto boxMenu = drawMenu (boxLook, "SHAPE", 240);
+    const auto defaultMenu = drawMenu (defaultLook, {}, 0);
+    constexpr int cellMargin = 20;
+    SnapshotSheet sheet ({ "choice box menu", "default menu", "scroll arrows" },
+                         juce::jmax (boxMenu.getWidth(), defaultMenu.getWidth()) + cellMargin,
+                         juce::jmax (boxMenu.getHeight(), defaultMenu.getHeight()) + cellMargin);
 
     sheet.addRow ("menus: an \"Empty\" row, a ticked row, a highlighted row, a separator, an inactive row, a long row");
-    sheet.addCell (drawMenu (boxLook, "SHAPE", 240));
-    sheet.addCell (drawMenu (defaultLook, {}, 240));
+    sheet.addCell (boxMenu);
+    sheet.addCell (defaultMenu);
 
     juce::Image arrows (juce::Image::ARGB, 240, 80, true);
     {

@@ -46,7 +46,6 @@ private:
 HeadlessWindow::HeadlessWindow (int width, int height)
 {
     setSize (width, height);
-    setOpaque (true);
     addToDesktop (0);
     setVisible (true);
 }

@@ -546,6 +546,42 @@ TEST_F (QBPopupViewTest, APopupRaisedWhileNoEditorShowsAppearsAtTheNextLayout)
     EXPECT_TRUE (newest().hasKeyboardFocus (false));
 }
 
+TEST_F (QBPopupViewTest, QueuedPopupsAppearWhenTheirEditorComesOnScreen)
+{
+    editor.removeChildComponent (&popups);
+    open (QBPopupType::newerVersion);
+
+    // An editor opened while nothing shows it: laid out in its constructor, the popup stays hidden.
+    juce::Component laterEditor;
+    laterEditor.setBounds (editor.getLocalBounds());
+    laterEditor.addChildComponent (popups);
+    popups.setBounds (laterEditor.getLocalBounds());
+    popups.layoutPopups();
+    EXPECT_FALSE (popups.isVisible());
+
+    // Put into a window that is already on screen.
+    editor.addAndMakeVisible (laterEditor);
+    EXPECT_TRUE (popups.isVisible());
+    EXPECT_EQ (newest().getBounds(), popupArea);
+    editor.removeChildComponent (&laterEditor);
+
+    // Put into a window that is shown only afterwards, as a host opens its editor windows.
+    open (QBPopupType::presetLoadFailed);
+    HeadlessWindow hiddenWindow (1024, 768);
+    hiddenWindow.setVisible (false);
+    hiddenWindow.addAndMakeVisible (laterEditor);
+    EXPECT_FALSE (popups.isShowing());
+
+    hiddenWindow.setVisible (true);
+    EXPECT_TRUE (popups.isShowing());
+    EXPECT_EQ (newest().getType(), QBPopupType::presetLoadFailed);
+    EXPECT_TRUE (newest().hasKeyboardFocus (false));
+
+    hiddenWindow.removeChildComponent (&laterEditor);
+    laterEditor.removeChildComponent (&popups);
+    editor.addChildComponent (popups);
+}
+
 TEST_F (QBPopupViewTest, ACallbackThatRaisesAPopupLeavesTheControllerShowingIt)
 {
     int lastClosed = 0;
