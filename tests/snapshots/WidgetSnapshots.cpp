@@ -13,7 +13,7 @@
 #include "editor/framework/QBTextButton.h"
 #include "editor/framework/QBUIConstants.h"
 
-#include <map>
+#include <functional>
 
 namespace
 {
@@ -186,8 +186,10 @@ juce::Image drawableButtons()
     }
     {
         QBDrawableButton button;
+        withImages (button, "dice_off", "dice_on");
         button.drawSquareCircle = true;
-        addStateRow (sheet, "square circle", button, 50, 50, lookAndFeel);
+        button.imageInsetPercent = 32;
+        addStateRow (sheet, "dice on the square circle", button, 50, 50, lookAndFeel);
     }
     {
         QBDrawableButton button;
@@ -465,6 +467,25 @@ juce::Image defaultLook()
 }
 
 //==============================================================================
+/** A stepper slider as a page sets one up: a value box dragged up and down, on its own look,
+    configured before the slider takes it (the look shapes the value box it creates). */
+struct StepperBox
+{
+    StepperBox (double minimum, double maximum, double value, const std::function<void (QBStepperSliderLAF&)>& configure)
+    {
+        configure (look);
+        slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+        slider.setLookAndFeel (&look);
+        slider.setRange (minimum, maximum, 1.0);
+        slider.setValue (value, juce::dontSendNotification);
+    }
+
+    ~StepperBox()   { slider.setLookAndFeel (nullptr); }
+
+    QBStepperSliderLAF look;
+    juce::Slider slider { juce::Slider::LinearBarVertical, juce::Slider::TextBoxLeft };
+};
+
 juce::Image valueBoxes()
 {
     const auto images = QBImages::getOrCreate();
@@ -484,48 +505,36 @@ juce::Image valueBoxes()
     sheet.addRow ("stepper sliders: text only, body, body and marker");
     for (int style = 0; style < 3; ++style)
     {
-        QBStepperSliderLAF look;
-        look.drawBody = style >= 1;
-        look.drawSquareCircle = style == 2;
-        look.bodyCornerPercent = 20.0f;
-        juce::Slider slider (juce::Slider::LinearBarVertical, juce::Slider::TextBoxLeft);
-        slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-        slider.setLookAndFeel (&look);
-        slider.setRange (-24.0, 24.0, 1.0);
-        slider.setValue (style == 2 ? 0.0 : 7.0, juce::dontSendNotification);
-        sheet.addCell (SnapshotSheet::renderInPage (slider, style == 2 ? 44 : 90, 44, pageLook, QBUI::themeDeepColour));
-        slider.setLookAndFeel (nullptr);
+        StepperBox box (-24.0, 24.0, style == 2 ? 0.0 : 7.0, [style] (QBStepperSliderLAF& look)
+        {
+            look.drawBody = style >= 1;
+            look.drawSquareCircle = style == 2;
+            look.bodyCornerPercent = 20.0f;
+        });
+        sheet.addCell (SnapshotSheet::renderInPage (box.slider, style == 2 ? 44 : 90, 44, pageLook, QBUI::themeDeepColour));
     }
 
     sheet.addRow ("stepper with unit; while typing (with its editor background)");
     {
-        QBStepperSliderLAF look;
-        look.drawUnit = true;
-        look.drawBody = true;
-        look.textJustification = juce::Justification::centredLeft;
-        juce::Slider slider (juce::Slider::LinearBarVertical, juce::Slider::TextBoxLeft);
-        slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-        slider.setLookAndFeel (&look);
-        slider.setRange (20.0, 20000.0, 1.0);
-        slider.setValue (440.0, juce::dontSendNotification);
-        sheet.addCell (SnapshotSheet::renderInPage (slider, 120, 36, pageLook, QBUI::themeDeepColour));
-        slider.setLookAndFeel (nullptr);
+        StepperBox box (20.0, 20000.0, 440.0, [] (QBStepperSliderLAF& look)
+        {
+            look.drawUnit = true;
+            look.drawBody = true;
+            look.textJustification = juce::Justification::centredLeft;
+        });
+        sheet.addCell (SnapshotSheet::renderInPage (box.slider, 120, 36, pageLook, QBUI::themeDeepColour));
     }
     {
-        QBStepperSliderLAF look;
-        look.drawEditorBackground = true;
-        look.editorBackgroundColour = QBUI::themeRaisedColour;
-        look.editorInsetPercent = 4.0f;
-        look.editorCornerPercent = 20.0f;
-        juce::Slider slider (juce::Slider::LinearBarVertical, juce::Slider::TextBoxLeft);
-        slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-        slider.setLookAndFeel (&look);
-        slider.setRange (0.0, 127.0, 1.0);
-        slider.setValue (64.0, juce::dontSendNotification);
-        sheet.addCell (SnapshotSheet::renderInPage (slider, 90, 36, pageLook, QBUI::themeDeepColour, 8,
-                                                    [&] { slider.showTextBox(); }), "typing");
-        slider.hideTextBox (true);
-        slider.setLookAndFeel (nullptr);
+        StepperBox box (0.0, 127.0, 64.0, [] (QBStepperSliderLAF& look)
+        {
+            look.drawEditorBackground = true;
+            look.editorBackgroundColour = QBUI::themeRaisedColour;
+            look.editorInsetPercent = 4.0f;
+            look.editorCornerPercent = 20.0f;
+        });
+        sheet.addCell (SnapshotSheet::renderInPage (box.slider, 90, 36, pageLook, QBUI::themeDeepColour, 8,
+                                                    [&] { box.slider.showTextBox(); }), "typing");
+        box.slider.hideTextBox (true);
     }
 
     return sheet.render();
