@@ -4,6 +4,7 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
@@ -11,6 +12,7 @@
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
@@ -1261,6 +1263,45 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNo
 
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+}
+
+TEST_F (QBProcessorAllocationTest, ArpeggiatorBlocksAllocateNothing)
+{
+    // On every layer the arpeggiator ratchets a held key at "1/64T" into a voice of the layer,
+    // with the pedal going down and up in every block. One key at a time: the framework's MPE
+    // instruments regrow their note lists when more notes overlap than after their last release.
+    messages = { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& engine = manager().getLayer (i).getSamplerEngine();
+        engine.clearVoices();
+        engine.addVoice (new ConstantVoice ({ 0.1f, 0.1f }));
+
+        QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+        sound->setKeyRange (0, 128);
+        engine.getSounds().addSound (sound);
+
+        auto& arp = manager().getLayer (i).getArpEngine();
+        arp.setSequencerActive (true, false);
+        arp.setArpeggiatorNoteLength (QBNoteLength::sixtyFourthTriplet, false);
+        arp.setSwing (40, false);
+
+        for (int step = 0; step < QBArpEngine::numSteps; ++step)
+            arp.setDensityForStep (step, QBArpEngine::maxDensity);
+    }
+
+    processBlockWithMidi();
+    messages = {
+        { 10, juce::MidiMessage::controllerEvent (1, 64, 127) },
+        { 20, juce::MidiMessage::controllerEvent (1, 64, 0) },
+    };
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    processBlockWithMidi();
+    EXPECT_TRUE (std::any_of (hostMidi.begin(), hostMidi.end(), [] (const auto& m) { return m.getMessage().isNoteOn(); }))
+        << "the arpeggiators play to the plug-in's output";
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)

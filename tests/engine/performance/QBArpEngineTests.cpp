@@ -1,10 +1,12 @@
 #include "engine/performance/QBArpEngine.h"
 
 #include "ArpTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -395,6 +397,59 @@ TEST_F (ArpTest, IdleBlocksStopTheClockAndEndTheLastNotes)
 
     // The clock starts again from 0 with the next key.
     EXPECT_EQ (noteOnTimes (play (6000, midiOf ({ keyDown (62) }))), (std::vector<juce::int64> { 7600, 7600 + 5513 }));
+}
+
+TEST_F (ArpTest, SteadyBlocksAndKeysAllocateNothing)
+{
+    // Ten keys held in "all" order at "1/64T", every step ratcheting eight times with octaves,
+    // in Mono so that note-offs wait for later blocks; in every block an eleventh key goes down
+    // and up again under the pedal, and the keyboard presses and releases a twelfth.
+    setUp (QBArpeggiatorMode::all, QBNoteLength::sixtyFourthTriplet);
+    sampler().setVoiceMode (QBVoiceMode::Mono, false, false);
+    sampler().setGlide (1.0f, false, false);
+    arp().setSequencerActive (true, false);
+
+    for (int step = 0; step < QBArpEngine::numSteps; ++step)
+    {
+        arp().setDensityForStep (step, QBArpEngine::maxDensity);
+        arp().setOctIndexForStep (step, step % 3 - 1);
+    }
+
+    juce::MidiBuffer tenKeys;
+
+    for (int key = 50; key < 70; key += 2)
+        tenKeys.addEvent (keyDown (key), 0);
+
+    const auto everyBlock = midiOf ({ pedal (127), keyDown (80), keyUp (80), pedal (0) });
+    std::size_t allocations = 1;
+    std::size_t eventsPlayed = 0;
+
+    std::thread audioThread ([&]
+    {
+        play (512, tenKeys);
+        play (512, everyBlock);
+
+        const ScopedAllocationCounter counter;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            arp().noteOn (90, 100);
+
+            input.clear();
+            input.addEvents (everyBlock, 0, -1, 0);
+            output.clear();
+            arp().processBlock (input, output, 512);
+            eventsPlayed += (size_t) output.getNumEvents();
+
+            arp().noteOff (90);
+        }
+
+        allocations = counter.count();
+    });
+
+    audioThread.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (eventsPlayed, 2000u);
 }
 
 //==============================================================================
