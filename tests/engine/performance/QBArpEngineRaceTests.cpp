@@ -2,15 +2,11 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "engine/effects/RaceOverlap.h"
 #include "engine/sampler/QBLayer.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <iostream>
-#include <string>
-#include <thread>
 
 namespace
 {
@@ -45,53 +41,14 @@ TEST (ArpEngineRaceTest, KeyboardsSettingsAndLinkedPropagationOverlapBlocks)
         manager.getLayer (i).setLink (i != 3, false);
     }
 
-    const auto seed = juce::Random::getSystemRandom().nextInt64();
-    std::cout << "[ seed ] " << seed << std::endl;
-    SCOPED_TRACE ("seed " + std::to_string (seed));
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audioThread ([&]
-    {
-        juce::Random random (seed ^ 0xa4b);
-        juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
-        juce::MidiBuffer events;
-
-        while (running.load())
-        {
-            const auto key = 48 + random.nextInt (24);
-            events.clear();
-            events.addEvent (juce::MidiMessage::noteOn (2, key, (juce::uint8) (1 + random.nextInt (127))), 0);
-
-            if (random.nextInt (4) == 0)
-                events.addEvent (juce::MidiMessage::controllerEvent (2, 64, random.nextBool() ? 127 : 0), 20);
-
-            events.addEvent (juce::MidiMessage::noteOff (2, 48 + random.nextInt (24), (juce::uint8) 0), 40);
-
-            {
-                const juce::ScopedLock sl (processor->getCallbackLock());
-                output.clear();
-                processor->processBlock (output, events);
-            }
-
-            // The controller mappings move these from the audio thread, to every linked layer.
-            auto& mapped = manager.getLayer (random.nextInt (numLayers)).getArpEngine();
-
-            if (random.nextBool())
-                mapped.setSwing (random.nextInt (101), true);
-            else
-                mapped.setArpeggiatorNoteLength ((QBNoteLength) (14 + random.nextInt (8)), true);
-
-            ++blocks;
-        }
-    });
-
-    juce::Random random (seed);
     juce::XmlElement stored ("Arp");
     manager.getLayer (1).getArpEngine().toXml (stored, false);
 
-    for (int change = 0; change < 2000; ++change)
+    juce::Random audioRandom;
+    juce::AudioBuffer<float> audio (processor->getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer events;
+
+    overlap ([&] (juce::Random& random)
     {
         const auto layer = random.nextInt (numLayers);
         auto& arp = manager.getLayer (layer).getArpEngine();
@@ -111,17 +68,31 @@ TEST (ArpEngineRaceTest, KeyboardsSettingsAndLinkedPropagationOverlapBlocks)
             case 10: arp.loadFromXml (&stored, random.nextBool()); break;
             default: stored = juce::XmlElement ("Arp"); arp.toXml (stored, false); break;
         }
+    },
+    [&]
+    {
+        events.clear();
+        events.addEvent (juce::MidiMessage::noteOn (2, 48 + audioRandom.nextInt (24), (juce::uint8) (1 + audioRandom.nextInt (127))), 0);
 
-        if (change % 50 == 0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
+        if (audioRandom.nextInt (4) == 0)
+            events.addEvent (juce::MidiMessage::controllerEvent (2, 64, audioRandom.nextBool() ? 127 : 0), 20);
 
-    // However slow the machine, the blocks ran alongside the changes.
-    while (blocks.load() < 50)
-        std::this_thread::yield();
+        events.addEvent (juce::MidiMessage::noteOff (2, 48 + audioRandom.nextInt (24), (juce::uint8) 0), 40);
 
-    running.store (false);
-    audioThread.join();
+        {
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            audio.clear();
+            processor->processBlock (audio, events);
+        }
+
+        // The controller mappings move these from the audio thread, to every linked layer.
+        auto& mapped = manager.getLayer (audioRandom.nextInt (numLayers)).getArpEngine();
+
+        if (audioRandom.nextBool())
+            mapped.setSwing (audioRandom.nextInt (101), true);
+        else
+            mapped.setArpeggiatorNoteLength ((QBNoteLength) (14 + audioRandom.nextInt (8)), true);
+    });
 
     // Every key up, the pedal too: after a few blocks no engine owes a note-off.
     juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
