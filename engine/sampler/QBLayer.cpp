@@ -192,17 +192,31 @@ void QBLayer::runMidiStages (juce::MidiBuffer& inputMidi, juce::MidiBuffer& laye
     if (! isActive())
         return;
 
+    // The chord stage hands its MIDI on by swapping the two buffers, not by copying: a copy
+    // walks the buffer once per event, and a glide sends a bend per note every 32 samples.
     if (chordEngine->enabled)
     {
         layerMidi.clear();
         chordEngine->processBlock (inputMidi, layerMidi, numSamples);
-        copyMidi (inputMidi, layerMidi);
+        inputMidi.swapWith (layerMidi);
+    }
+    else if (chordEngine->isSounding())
+    {
+        // Switched off while a chord sounds: its notes end before the block's played notes.
+        layerMidi.clear();
+        chordEngine->releaseChord (layerMidi);
+        layerMidi.addEvents (inputMidi, std::numeric_limits<int>::min(), -1, 0);
+        inputMidi.swapWith (layerMidi);
     }
 
     auto& arp = *arpEngine;
 
     if (! arp.isActive())
+    {
+        // The engine plays what the chord stage left (without one, both buffers hold the same).
+        layerMidi.swapWith (inputMidi);
         return;
+    }
 
     // The arpeggiator's notes are all the layer plays in this block.
     layerMidi.clear();
