@@ -217,7 +217,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
     element.setAttribute ("globalPitchBendDepth", midiManager.getGlobalPitchBendDepth());
 
     if (! asPreset)
-        midiManager.saveToXml (element);
+        midiManager.saveToXml (element.createNewChildElement ("MidiManager"));
 
     midiManager.getMappingsManager().saveToXml (element, asPreset);
     xyPad->saveToXml (element);

@@ -430,10 +430,12 @@ void QBProcessor::renderLayer (int layerIndex, juce::AudioBuffer<float>& buffer,
         }
     }
 
+    // The device's queue takes the events without waiting or allocating; its sender thread
+    // sends them in time.
     auto& midiManager = manager.getMidiManager();
     const juce::ScopedLock sl (midiManager.getLock());
 
-    if (auto* device = midiManager.getOutputDevice (layerIndex); device != nullptr && ! layerMidiOut[(size_t) layerIndex].isEmpty())
+    if (auto* device = midiManager.getLayerOutput (layerIndex).device.get(); device != nullptr && ! layerMidiOut[(size_t) layerIndex].isEmpty())
         device->sendBlockOfMessages (layerMidiOut[(size_t) layerIndex], juce::Time::getMillisecondCounterHiRes(), midiManager.getSampleRate());
 }
 
@@ -474,12 +476,12 @@ void QBProcessor::writeHostMidiOutput (juce::MidiBuffer& midiMessages, int numSa
                 appendEvents (midiMessages, layerMidiOut[(size_t) i], numSamples);
     }
 
-    auto& hostQueue = midiManager.getHostOutputQueue();
+    auto& pending = midiManager.getPendingHostOutput();
 
-    if (! hostQueue.isEmpty())
+    if (! pending.isEmpty())
     {
-        appendEvents (midiMessages, hostQueue, numSamples);
-        hostQueue.clear();
+        appendEvents (midiMessages, pending, numSamples);
+        pending.clear();
     }
 }
 

@@ -4,20 +4,28 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBArpEngine.h"
+#include "engine/performance/QBChordEngine.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/AllocationCounter.h"
+#include "support/FakeMidiDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -480,6 +488,80 @@ TEST_F (QBProcessorMidiTest, TheInputChannelIsMatchedAgainstTheChannelAMessageAr
 
     EXPECT_EQ (eventsOf (processor->getPlayedMidi()), played);
     EXPECT_EQ (eventsOf (processor->getOtherMidi()), other);
+}
+
+TEST_F (QBProcessorMidiTest, MpeTimbreAndPressureReachTheMappingsWhileTheLayersPlayNotesAndBends)
+{
+    auto midi = midiOf ({
+        { 0,  juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
+        { 10, juce::MidiMessage::controllerEvent (2, 74, 90) },
+        { 20, juce::MidiMessage::channelPressureChange (2, 70) },
+        { 30, juce::MidiMessage::pitchWheel (1, 12000) },
+    });
+
+    process (midi);
+
+    auto& midiManager = manager().getMidiManager();
+    const auto applied = midiManager.getMappingsManager().getAppliedValues();
+    const auto hasApplied = [&applied] (int source, int value)
+    {
+        return std::find (applied.begin(), applied.end(), QBMidiMappingsManager::AppliedValue { source, value, false }) != applied.end();
+    };
+
+    EXPECT_TRUE (hasApplied (-2, 90)) << "member-channel timbre is the slide source";
+    EXPECT_TRUE (hasApplied (-1, 70)) << "channel pressure is the aftertouch source";
+    EXPECT_EQ (midiManager.getPitchBend(), 12000);
+    EXPECT_EQ (midiManager.getInputInstrument().getNote (2, 60).timbre, juce::MPEValue::from7BitInt (90));
+
+    // The layer plays the note and follows the bend; the timbre is not its business.
+    const auto played = midiManager.getLayerInstrument (0).getNote (2, 60);
+    EXPECT_EQ (played.keyState, juce::MPENote::keyDown);
+    EXPECT_EQ (played.timbre.as14BitInt(), 8192);
+    EXPECT_NEAR (played.totalPitchbendInSemitones, 2.0f * (12000.0f - 8192.0f) / 8191.0f, 1e-4f);
+}
+
+TEST_F (QBProcessorMidiTest, WithAnInputChannelOtherChannelsStillDriveTheMappings)
+{
+    auto& midiManager = manager().getMidiManager();
+    midiManager.setInputChannel (3);
+
+    auto midi = midiOf ({
+        { 0, juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100) },
+        { 1, juce::MidiMessage::controllerEvent (4, 7, 100) },
+    });
+
+    process (midi);
+
+    EXPECT_EQ (midiManager.getInputInstrument().getNumPlayingNotes(), 0);
+    EXPECT_EQ (midiManager.getMappingsManager().getAppliedValues(),
+               (std::vector<QBMidiMappingsManager::AppliedValue> { { 7, 100, false } }));
+}
+
+TEST_F (QBProcessorMidiTest, ALayersMidiGoesToItsDeviceAtItsTimeInTheBlock)
+{
+    FakeMidiSystem devices;
+    devices.setOutputs ({ FakeMidiSystem::device ("Synth", "synth") });
+    auto& midiManager = manager().getMidiManager();
+    midiManager.setDevices (devices.makeDevices());
+    midiManager.setOutputDeviceForLayer (1, 1);
+
+    // 480 samples are 10 ms at 48 kHz.
+    auto midi = midiOf ({
+        { 0,   juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
+        { 480, juce::MidiMessage::noteOff (2, 60, (juce::uint8) 0) },
+    });
+
+    const auto blockStart = juce::Time::getMillisecondCounterHiRes();
+    process (midi);
+
+    for (int i = 0; i < 2000 && devices.sent().size() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    const auto sent = devices.sent();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_TRUE (sent[0].message.isNoteOn());
+    EXPECT_TRUE (sent[1].message.isNoteOff());
+    EXPECT_GE (sent[1].time, blockStart + 10.0 - 0.5) << "never before its time";
 }
 
 TEST_F (QBProcessorMidiTest, BankSelectAndProgramChangeAreRememberedOnAnyChannel)
@@ -1073,22 +1155,49 @@ class QBProcessorAllocationTest : public PreparedProcessorTest
 {
 protected:
     static constexpr int numSteadyBlocks = 100;
+    static constexpr size_t layerEventsPerBlock = 5;   // the notes and the pitch wheel
 
     QBProcessorAllocationTest()
     {
-        // A short SysEx: the MIDI manager hands every message to the controller mappings as a
-        // juce::MidiMessage, which keeps at most eight bytes without the heap.
-        const juce::uint8 sysExData[] { 0x7d, 0x10, 0x20 };
+        // A SysEx far longer than a message object keeps without the heap, controllers and
+        // expression for the mappings and the input instrument, and notes that layer 1 sends to
+        // a MIDI output device.
+        std::vector<juce::uint8> sysExData (300);
 
+        for (size_t i = 0; i < sysExData.size(); ++i)
+            sysExData[i] = (juce::uint8) (i % 128);
+
+        // The notes come one after the other: the framework's MPE instrument shrinks its note
+        // list at every release, so a block holding more notes at once than after the last
+        // release would grow it again.
         messages = {
             { 0,   juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+            { 40,  juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+            { 50,  juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100) },
             { 100, juce::MidiMessage::controllerEvent (1, 1, 64) },
+            { 120, juce::MidiMessage::controllerEvent (5, 7, 90) },
+            { 140, juce::MidiMessage::controllerEvent (3, 74, 70) },
+            { 160, juce::MidiMessage::channelPressureChange (3, 50) },
             { 200, juce::MidiMessage::pitchWheel (1, 9000) },
-            { 300, juce::MidiMessage::createSysExMessage (sysExData, (int) sizeof (sysExData)) },
-            { 400, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+            { 300, juce::MidiMessage::createSysExMessage (sysExData.data(), (int) sysExData.size()) },
+            { 410, juce::MidiMessage::noteOff (3, 64, (juce::uint8) 0) },
         };
 
         hostMidi.ensureSize (4096);
+
+        devices.setOutputs ({ FakeMidiSystem::device ("Synth", "synth") });
+        auto& midiManager = manager().getMidiManager();
+        midiManager.setDevices (devices.makeDevices());
+        midiManager.setOutputDeviceForLayer (0, 1);
+    }
+
+    /** What layer 1's device was sent, once its sender has caught up. */
+    size_t sentToDevice() const
+    {
+        for (int i = 0; i < 2000 && devices.sent().size() < layerEventsPerBlock * (numSteadyBlocks + 1); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return devices.sent().size();
     }
 
     /** Runs one warm-up block and then the steady blocks on a thread of their own, as an audio
@@ -1125,12 +1234,15 @@ protected:
 
     std::vector<std::pair<int, juce::MidiMessage>> messages;
     juce::MidiBuffer hostMidi;
+    FakeMidiSystem devices;
 };
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
 {
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+    EXPECT_EQ (sentToDevice(), layerEventsPerBlock * (numSteadyBlocks + 1));
+    EXPECT_EQ (manager().getMidiManager().getLayerOutput (0).device->getNumDropped(), 0);
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNothing)
@@ -1152,6 +1264,99 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNo
 
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+}
+
+TEST_F (QBProcessorAllocationTest, ArpeggiatorBlocksAllocateNothing)
+{
+    // On every layer the arpeggiator ratchets a held key at "1/64T" into a voice of the layer,
+    // with the pedal going down and up in every block. One key at a time: the framework's MPE
+    // instruments regrow their note lists when more notes overlap than after their last release.
+    messages = { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& engine = manager().getLayer (i).getSamplerEngine();
+        engine.clearVoices();
+        engine.addVoice (new ConstantVoice ({ 0.1f, 0.1f }));
+
+        QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+        sound->setKeyRange (0, 128);
+        engine.getSounds().addSound (sound);
+
+        auto& arp = manager().getLayer (i).getArpEngine();
+        arp.setSequencerActive (true, false);
+        arp.setArpeggiatorNoteLength (QBNoteLength::sixtyFourthTriplet, false);
+        arp.setSwing (40, false);
+
+        for (int step = 0; step < QBArpEngine::numSteps; ++step)
+            arp.setDensityForStep (step, QBArpEngine::maxDensity);
+    }
+
+    processBlockWithMidi();
+    messages = {
+        { 10, juce::MidiMessage::controllerEvent (1, 64, 127) },
+        { 20, juce::MidiMessage::controllerEvent (1, 64, 0) },
+    };
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    processBlockWithMidi();
+    EXPECT_TRUE (std::any_of (hostMidi.begin(), hostMidi.end(), [] (const auto& m) { return m.getMessage().isNoteOn(); }))
+        << "the arpeggiators play to the plug-in's output";
+}
+
+TEST_F (QBProcessorAllocationTest, ChordBlocksWithStrumAndGlidesAllocateNothing)
+{
+    // Every block on every layer: a five-note chord strummed in random order, a second key that
+    // makes it glide while its later notes still wait, and the release of the root, with its
+    // centre bends, before the last note sounds. The chords feed the arpeggiators.
+    messages = {
+        { 0,   juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 50,  juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90) },
+        { 100, juce::MidiMessage::controllerEvent (1, 1, 64) },
+        { 450, juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0) },
+        { 500, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+    };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& layer = manager().getLayer (i);
+        layer.getArpEngine().setActive (true, false);
+
+        auto& chords = layer.getChordEngine();
+        chords.enabled = true;
+        chords.bendEnabled = true;
+        chords.chordType = 3;           // Major9: five notes
+        chords.velocityOffset = 50;
+        chords.strumOffset = 1;         // 120 samples apart at 48 kHz
+        chords.strumOffsetMode = 2;
+    }
+
+    // Four keys held throughout. The MIDI manager's input instrument (the framework's
+    // MPEInstrument) shrinks its note list when notes end and grows it again at the next notes,
+    // which allocates whenever two keys are held and let go; held keys keep its list from
+    // shrinking, so that this test sees the chord generator's own blocks.
+    const auto steadyMessages = messages;
+    messages.clear();
+
+    for (int key = 30; key < 34; ++key)
+        messages.push_back ({ 0, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) });
+
+    processBlockWithMidi();
+    messages = steadyMessages;
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    // The same block without the releases: every layer's chord is gliding, its last note waits.
+    messages.resize (3);
+    processBlockWithMidi();
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        const auto& chords = manager().getLayer (i).getChordEngine();
+        EXPECT_EQ (chords.getSoundingNotes().size(), 5u);
+        EXPECT_EQ (chords.getBendRamps().size(), 5u);
+    }
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)

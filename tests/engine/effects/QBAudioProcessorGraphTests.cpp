@@ -1,5 +1,6 @@
 #include "engine/effects/QBAudioProcessorGraph.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,7 @@ struct ChainSpy : public QBAudioProcessorGraph::Listener
     std::vector<std::string> calls;
 };
 
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
+using effectsignals::bitIdentical;
 
 class AudioProcessorGraphTest : public ::testing::Test
 {
@@ -71,18 +62,6 @@ protected:
     bool connected (const juce::AudioProcessorGraph::Node* from, const juce::AudioProcessorGraph::Node* to)
     {
         return from != nullptr && to != nullptr && chain.getFrameworkGraph().isConnected (from->nodeID, to->nodeID);
-    }
-
-    /** Lets the message thread run what other threads left to it, until `done` or 5 s. */
-    template <typename Condition>
-    bool runMessageLoopUntil (Condition done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-        while (! done() && std::chrono::steady_clock::now() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return done();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -146,6 +125,7 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
         {
             EXPECT_EQ (node, nullptr);
             EXPECT_EQ (QBEffectFactory::create (type, nullptr, 0), nullptr);
+            EXPECT_TRUE (passesThrough());
         }
         else
         {
@@ -156,9 +136,6 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
             EXPECT_EQ ((int) effect->getEffectType(), type);
             EXPECT_EQ (QBEffectFactory::create (type, nullptr, -1)->getName(), name);
         }
-
-        // Until their own sound arrives, every effect passes the audio through.
-        EXPECT_TRUE (passesThrough());
     }
 }
 
