@@ -24,6 +24,9 @@ namespace
     // One loop length spans four cycles of the shape; free phases start again after four.
     constexpr float cyclesPerLoop = 4.0f;
 
+    // How soon the editor hears of a sequence that infinity re-randomised on the audio thread.
+    constexpr int sequenceNotificationIntervalMs = 40;
+
     // The host parameters' choice widths.
     constexpr float loopLengthStep = 0.11111111f;
     constexpr float motionStep = 0.33333334f;
@@ -135,9 +138,19 @@ QBModulationEngine::QBModulationEngine (QBManager& owner, juce::uint8 engineInde
         sequence[i].store (initialSequence[i], std::memory_order_relaxed);
 
     updatePhaseIncrement();
+    startTimer (sequenceNotificationIntervalMs);
 }
 
-QBModulationEngine::~QBModulationEngine() = default;
+QBModulationEngine::~QBModulationEngine()
+{
+    stopTimer();
+}
+
+void QBModulationEngine::timerCallback()
+{
+    if (randomisedOffMessageThread.exchange (false))
+        notifySequenceChanged();
+}
 
 void QBModulationEngine::updatePhaseIncrement()
 {
@@ -468,7 +481,10 @@ void QBModulationEngine::randomizeSequence()
     for (auto& step : sequence)
         step.store (random.nextFloat(), std::memory_order_relaxed);
 
-    notifySequenceChanged();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        notifySequenceChanged();
+    else
+        randomisedOffMessageThread.store (true);
 }
 
 void QBModulationEngine::resetSequence()

@@ -58,9 +58,11 @@ struct ModulationValue
     `getModulationValueForParameter` reads it from any thread without the lock and never sees
     an edit half done; the list edits themselves run under `lock`. Nothing that holds `lock` on
     the message thread waits for the audio thread. The retrigger of a note-on takes `lock` on
-    the thread that plays the note.
+    the thread that plays the note. A sequence re-randomised off the message thread (infinity,
+    on the audio thread) raises a flag that a message-thread timer turns into `sequenceChanged`:
+    queueing a call would make the framework's message queue allocate.
 */
-class QBModulationEngine
+class QBModulationEngine : private juce::Timer
 {
 public:
     struct Listener
@@ -106,7 +108,7 @@ public:
     static constexpr int sequenceBlockSize = numSequencerSteps * 4;
 
     QBModulationEngine (QBManager& manager, juce::uint8 index);
-    ~QBModulationEngine();
+    ~QBModulationEngine() override;
 
     //==============================================================================
     /** Advances the engine by the buffer's sample count and refreshes every target's value. */
@@ -254,6 +256,7 @@ private:
 
     void reportToHost (QBExposedParameter* parameter, float normalisedValue, bool fromHost);
     void notifySequenceChanged();
+    void timerCallback() override;
     void applySettingsBlock (const juce::MemoryBlock& block);
     void applySequenceBlock (const juce::MemoryBlock& block);
 
@@ -278,6 +281,7 @@ private:
     std::atomic<juce::uint8> passCount { 0 };
     std::atomic<juce::uint8> currentStep { 0 };
     juce::uint8 lastStep = 1;
+    std::atomic<bool> randomisedOffMessageThread { false };
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
 
