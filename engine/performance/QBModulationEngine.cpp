@@ -802,7 +802,7 @@ void QBModulationEngine::applySettingsBlock (const juce::MemoryBlock& block)
     setMotion ((QBModulationMotion) juce::jmin ((int) bytes[7], numMotions - 1), false);
     setBypassAllActive (bytes[8] != 0);
     setInfinityActive (bytes[9] != 0, false);
-    setInfinityCounter (bytes[10], false);
+    setInfinityCounter (juce::jmin (bytes[10], maximumInfinityCounter), false);
     setSequencerLenghtStepsNumber (bytes[11]);
 
     if (! standalone)
