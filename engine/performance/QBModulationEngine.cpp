@@ -41,6 +41,14 @@ namespace
         return names;
     }
 
+    /** A target's amount, range position and bypass back to those of a new target. */
+    void clearSettings (QBModulationParameter& parameter) noexcept
+    {
+        parameter.amount = 0.0f;
+        parameter.rangePosition = 0.0f;
+        parameter.bypassActive = false;
+    }
+
     float rampOf (float folded) noexcept
     {
         return (folded / pi) * 2.0f / tenthOfPi;
@@ -332,110 +340,71 @@ float QBModulationEngine::frequencyToNormalised (float hertz) noexcept
     return juce::jlimit (0.0f, 1.0f, (hertz - minimumFrequency) / frequencySpan);
 }
 
-void QBModulationEngine::setSelectedShapeType (QBModulationShapeTypes shape, bool fromHost)
+template <typename Value, typename Extra>
+void QBModulationEngine::changeSetting (std::atomic<Value>& setting, Value newValue, Extra&& extra,
+                                        void (Listener::*notification) (QBModulationEngine*, Value),
+                                        QBExposedParameter* parameter, float normalisedValue, bool fromHost)
 {
     const juce::ScopedLock sl (lock);
 
-    if (getSelectedShapeType() == shape)
+    if (setting.load (std::memory_order_relaxed) == newValue)
         return;
 
-    shapeType.store (shape, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.shapeTypeChanged (this, getSelectedShapeType()); });
-    reportToHost (shapeParameter, (float) shape / 5.0f, fromHost);
+    setting.store (newValue, std::memory_order_relaxed);
+    extra();
+
+    // A queued notification reads the setting when it is delivered.
+    listeners.call ([this, &setting, notification] (Listener& l) { (l.*notification) (this, setting.load (std::memory_order_relaxed)); });
+    reportToHost (parameter, normalisedValue, fromHost);
+}
+
+void QBModulationEngine::setSelectedShapeType (QBModulationShapeTypes shape, bool fromHost)
+{
+    changeSetting (shapeType, shape, [] {}, &Listener::shapeTypeChanged, shapeParameter, (float) shape / 5.0f, fromHost);
 }
 
 void QBModulationEngine::setSyncActive (bool shouldSync, bool fromHost)
 {
     // The standalone program has no host transport to follow.
-    if (QBProgramKind::isStandaloneProgram())
-        return;
-
-    const juce::ScopedLock sl (lock);
-
-    if (isSyncActive() == shouldSync)
-        return;
-
-    syncActive.store (shouldSync, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.syncActiveChanged (this, isSyncActive()); });
-    reportToHost (syncParameter, shouldSync ? 1.0f : 0.0f, fromHost);
+    if (! QBProgramKind::isStandaloneProgram())
+        changeSetting (syncActive, shouldSync, [] {}, &Listener::syncActiveChanged, syncParameter, shouldSync ? 1.0f : 0.0f, fromHost);
 }
 
 void QBModulationEngine::setLoopLengthRate (const QBLoopLength& loopLength, bool fromHost)
 {
-    if (QBProgramKind::isStandaloneProgram())
-        return;
-
-    const juce::ScopedLock sl (lock);
-
-    if (getLoopLengthRate() == loopLength)
-        return;
-
-    loopLengthRate.store (loopLength, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.loopLengthRateChanged (this, getLoopLengthRate()); });
-    reportToHost (noteLengthParameter, (float) loopLength * 0.125f, fromHost);
+    if (! QBProgramKind::isStandaloneProgram())
+        changeSetting (loopLengthRate, loopLength, [] {}, &Listener::loopLengthRateChanged, noteLengthParameter,
+                       (float) loopLength * 0.125f, fromHost);
 }
 
 void QBModulationEngine::setFrequency (float hertz, bool fromHost)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (getFrequency() == hertz)
-        return;
-
-    frequency.store (hertz, std::memory_order_relaxed);
-    updatePhaseIncrement();
-    listeners.call ([this] (Listener& l) { l.frequencyChanged (this, getFrequency()); });
-    reportToHost (frequencyParameter, frequencyToNormalised (hertz), fromHost);
+    changeSetting (frequency, hertz, [this] { updatePhaseIncrement(); }, &Listener::frequencyChanged, frequencyParameter,
+                   frequencyToNormalised (hertz), fromHost);
 }
 
 void QBModulationEngine::setRetriggerActive (bool shouldRetrigger, bool fromHost)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (isRetriggerActive() == shouldRetrigger)
-        return;
-
-    retriggerActive.store (shouldRetrigger, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.retriggerActiveChanged (this, isRetriggerActive()); });
-    reportToHost (retriggerParameter, shouldRetrigger ? 1.0f : 0.0f, fromHost);
+    changeSetting (retriggerActive, shouldRetrigger, [] {}, &Listener::retriggerActiveChanged, retriggerParameter,
+                   shouldRetrigger ? 1.0f : 0.0f, fromHost);
 }
 
 void QBModulationEngine::setMotion (const QBModulationMotion& newMotion, bool fromHost)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (getMotion() == newMotion)
-        return;
-
-    motion.store (newMotion, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.motionChanged (this, getMotion()); });
-    reportToHost (motionParameter, (float) newMotion * 0.5f, fromHost);
+    changeSetting (motion, newMotion, [] {}, &Listener::motionChanged, motionParameter, (float) newMotion * 0.5f, fromHost);
 }
 
 void QBModulationEngine::setInfinityActive (bool shouldBeActive, bool fromHost)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (isInfinityActive() == shouldBeActive)
-        return;
-
-    infinityActive.store (shouldBeActive, std::memory_order_relaxed);
-    passCount.store (0, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.infinityActiveChanged (this, isInfinityActive()); });
-    reportToHost (infinityActiveParameter, shouldBeActive ? 1.0f : 0.0f, fromHost);
+    changeSetting (infinityActive, shouldBeActive, [this] { passCount.store (0, std::memory_order_relaxed); },
+                   &Listener::infinityActiveChanged, infinityActiveParameter, shouldBeActive ? 1.0f : 0.0f, fromHost);
 }
 
 void QBModulationEngine::setInfinityCounter (juce::uint8 counter, bool fromHost)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (getInfinityCounter() == counter)
-        return;
-
-    infinityCounter.store (counter, std::memory_order_relaxed);
-    passCount.store (0, std::memory_order_relaxed);
-    listeners.call ([this] (Listener& l) { l.infinityCounterChanged (this, getInfinityCounter()); });
-    reportToHost (infinityCounterParameter, juce::jlimit (0.0f, 1.0f, (float) counter / (float) maximumInfinityCounter), fromHost);
+    changeSetting (infinityCounter, counter, [this] { passCount.store (0, std::memory_order_relaxed); },
+                   &Listener::infinityCounterChanged, infinityCounterParameter,
+                   juce::jlimit (0.0f, 1.0f, (float) counter / (float) maximumInfinityCounter), fromHost);
 }
 
 //==============================================================================
@@ -587,23 +556,23 @@ void QBModulationEngine::setModulationParamsList (ParameterList newList)
     notifyModulationParamsChanged();
 }
 
-void QBModulationEngine::resetParameter (int row, bool notify)
+template <typename Change>
+void QBModulationEngine::editTarget (int row, bool notify, Change&& change)
 {
     const juce::ScopedLock sl (lock);
 
     if (! juce::isPositiveAndBelow (row, targets.size()))
         return;
 
-    editTargets ([row] (ParameterList& list)
-    {
-        auto& parameter = list[(size_t) row].second;
-        parameter.amount = 0.0f;
-        parameter.rangePosition = 0.0f;
-        parameter.bypassActive = false;
-    });
+    editTargets ([row, &change] (ParameterList& list) { change (list[(size_t) row].second); });
 
     if (notify)
         notifyModulationParamsChanged();
+}
+
+void QBModulationEngine::resetParameter (int row, bool notify)
+{
+    editTarget (row, notify, clearSettings);
 }
 
 void QBModulationEngine::resetAllParameters()
@@ -616,46 +585,24 @@ void QBModulationEngine::resetAllParameters()
     editTargets ([] (ParameterList& list)
     {
         for (auto& [name, parameter] : list)
-        {
-            parameter.amount = 0.0f;
-            parameter.rangePosition = 0.0f;
-            parameter.bypassActive = false;
-        }
+            clearSettings (parameter);
     });
     notifyModulationParamsChanged();
 }
 
 void QBModulationEngine::setAmountForParameter (int row, float amount)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (! juce::isPositiveAndBelow (row, targets.size()))
-        return;
-
-    editTargets ([row, amount] (ParameterList& list) { list[(size_t) row].second.amount = amount; });
-    notifyModulationParamsChanged();
+    editTarget (row, true, [amount] (QBModulationParameter& p) { p.amount = amount; });
 }
 
 void QBModulationEngine::setRangePositionForParameter (int row, float rangePosition)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (! juce::isPositiveAndBelow (row, targets.size()))
-        return;
-
-    editTargets ([row, rangePosition] (ParameterList& list) { list[(size_t) row].second.rangePosition = rangePosition; });
-    notifyModulationParamsChanged();
+    editTarget (row, true, [rangePosition] (QBModulationParameter& p) { p.rangePosition = rangePosition; });
 }
 
 void QBModulationEngine::setBypassActiveForParameter (int row, bool active)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (! juce::isPositiveAndBelow (row, targets.size()))
-        return;
-
-    editTargets ([row, active] (ParameterList& list) { list[(size_t) row].second.bypassActive = active; });
-    notifyModulationParamsChanged();
+    editTarget (row, true, [active] (QBModulationParameter& p) { p.bypassActive = active; });
 }
 
 //==============================================================================

@@ -254,6 +254,17 @@ private:
     template <typename Change>
     void editTargets (Change&& change);
 
+    /** Lets `change` edit one row's settings (nothing for a row outside the list). */
+    template <typename Change>
+    void editTarget (int row, bool notify, Change&& change);
+
+    /** The setter steps: an equal value does nothing; otherwise, under `lock`, the value is
+        stored with its extra change, the listeners are told and the host hears of it. */
+    template <typename Value, typename Extra>
+    void changeSetting (std::atomic<Value>& setting, Value newValue, Extra&& extra,
+                        void (Listener::*notification) (QBModulationEngine*, Value),
+                        QBExposedParameter* parameter, float normalisedValue, bool fromHost);
+
     void reportToHost (QBExposedParameter* parameter, float normalisedValue, bool fromHost);
     void notifySequenceChanged();
     void timerCallback() override;
