@@ -49,6 +49,27 @@ namespace
         parameter.bypassActive = false;
     }
 
+    struct FreePhases
+    {
+        float lastSample, next;
+    };
+
+    /** The free phase's steps for a rate below 2 pi - 4 cycles a sample (every rate a control
+        can set), where it restarts after four cycles before it could reach 2 pi. Kept out of
+        line so that the phases stay in registers. */
+    [[gnu::noinline]] FreePhases advanceFreePhase (float phase, float increment, int numSamples) noexcept
+    {
+        auto x = phase;
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            x = phase;
+            phase = x >= cyclesPerLoop ? 0.0f : x + increment;
+        }
+
+        return { x, phase };
+    }
+
     float rampOf (float folded) noexcept
     {
         return (folded / pi) * 2.0f / tenthOfPi;
@@ -168,12 +189,12 @@ void QBModulationEngine::updatePhaseIncrement()
 //==============================================================================
 void QBModulationEngine::process (const juce::AudioBuffer<float>& buffer)
 {
-    // Idle: nothing moves, not the phase, the position nor the infinity count.
-    if (targets.isEmpty() || isBypassAllActive())
-        return;
-
     const juce::ScopedLock sl (lock);
 
+    // The block's lookups read the list as it is now, whatever edits come during the block.
+    targets.beginBlock();
+
+    // Idle: nothing moves, not the phase, the position nor the infinity count.
     if (targets.isEmpty() || isBypassAllActive())
         return;
 
@@ -194,32 +215,46 @@ void QBModulationEngine::process (const juce::AudioBuffer<float>& buffer)
     const auto runsFree = ! isSyncActive() || QBProgramKind::isStandaloneProgram();
     const auto syncedPhase = runsFree ? 0.0f : computeSyncedPhase();
     const auto countsPasses = getSelectedShapeType() == QBModulationShapeTypes::Sequencer && isInfinityActive();
-    auto freePhase = getPhase();
     auto x = syncedPhase;
-    auto folded = 0.0f;
 
-    for (int n = 0; n < numSamples; ++n)
+    // A synced phase stands for the whole block, so its samples all fold to the same step; a
+    // free one moves sample by sample, and only infinity needs each sample's step.
+    if (runsFree)
     {
-        if (runsFree)
-        {
-            x = freePhase;
-            freePhase = x + increment;
+        auto freePhase = getPhase();
 
-            if (freePhase >= twoPi)
-                freePhase = freePhase < 2.0f * twoPi ? freePhase - twoPi : std::fmod (freePhase, twoPi);
+        if (! countsPasses && increment < twoPi - cyclesPerLoop)
+        {
+            const auto phases = advanceFreePhase (freePhase, increment, numSamples);
+            x = phases.lastSample;
+            freePhase = phases.next;
+        }
+        else
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                x = freePhase;
+                freePhase = x + increment;
+
+                if (freePhase >= twoPi)
+                    freePhase = freePhase < 2.0f * twoPi ? freePhase - twoPi : std::fmod (freePhase, twoPi);
+
+                if (countsPasses)
+                    countInfinityPass (foldPhase (x));
+
+                if (x >= cyclesPerLoop)
+                    freePhase = 0.0f;   // the excess over four cycles is dropped
+            }
         }
 
-        folded = foldPhase (x);
-
-        if (countsPasses)
-            countInfinityPass (folded);
-
-        if (runsFree && x >= cyclesPerLoop)
-            freePhase = 0.0f;   // the excess over four cycles is dropped
+        phase.store (freePhase, std::memory_order_relaxed);
+    }
+    else if (countsPasses)
+    {
+        countInfinityPass (foldPhase (x));
     }
 
-    phase.store (freePhase, std::memory_order_relaxed);
-    position.store (folded, std::memory_order_relaxed);
+    position.store (foldPhase (x), std::memory_order_relaxed);
 
     // Readers take each target's value once per block: the shape at the block's last sample.
     writeTargetValues (getShapeValue (x));
@@ -475,7 +510,7 @@ void QBModulationEngine::notifySequenceChanged()
 template <typename Change>
 void QBModulationEngine::editTargets (Change&& change)
 {
-    auto list = targets.copy();
+    auto list = targets.copyForEditing();
     change (list);
     targets.replace (std::move (list));
 }

@@ -114,20 +114,31 @@ QBModulationRanges::QBModulationRanges()
     jassert ((int) names.size() == numEntries);
 }
 
+namespace
+{
+    /** The text's own UTF-8 bytes, without decoding them (which the framework's byte count does). */
+    std::string_view bytesOf (const juce::String& text) noexcept
+    {
+        return text.toRawUTF8();
+    }
+}
+
 void QBModulationRanges::add (const juce::String& name, float minimum, float maximum, float defaultValue)
 {
     // A name stored twice keeps its first entry.
-    if (! indexByName.emplace (name, (int) names.size()).second)
+    if (indexOf (name) != notFound)
         return;
 
+    jassert (utf8Names.size() < utf8Names.capacity());   // the views below must never move
     names.push_back (name);
     utf8Names.emplace_back (name.toStdString());
+    indexByName.emplace (utf8Names.back(), (int) ranges.size());
     ranges.push_back ({ { minimum, maximum }, defaultValue });
 }
 
 int QBModulationRanges::indexOf (const juce::String& name) const noexcept
 {
-    const auto found = indexByName.find (name);
+    const auto found = indexByName.find (bytesOf (name));
     return found != indexByName.end() ? found->second : notFound;
 }
 
@@ -139,7 +150,7 @@ ModulationRange QBModulationRanges::find (const juce::String& name) const noexce
 
 std::vector<int> QBModulationRanges::findNamesContainedIn (const juce::String& text) const
 {
-    const std::string_view haystack (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto haystack = bytesOf (text);
     std::vector<int> found;
 
     for (size_t i = 0; i < utf8Names.size(); ++i)

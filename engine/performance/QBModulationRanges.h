@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,9 +51,9 @@ private:
     void add (const juce::String& name, float minimum, float maximum, float defaultValue);
 
     std::vector<juce::String> names;
-    std::vector<std::string> utf8Names;   // the same names, for fast substring tests
+    std::vector<std::string> utf8Names;   // the same names' bytes, never moved once stored
     std::vector<ModulationRange> ranges;
-    std::unordered_map<juce::String, int> indexByName;
+    std::unordered_map<std::string_view, int> indexByName;   // views of `utf8Names`
 
     JUCE_DECLARE_NON_COPYABLE (QBModulationRanges)
 };

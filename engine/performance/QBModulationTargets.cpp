@@ -31,6 +31,13 @@ QBModulationTargets::Pin::~Pin()
 QBModulationTargets::QBModulationTargets()
 {
     published.store (makeSnapshot ({}).release());
+    audioSnapshot = published.load();
+}
+
+void QBModulationTargets::beginBlock() noexcept
+{
+    audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    audioSnapshot = published.load (std::memory_order_relaxed);
 }
 
 QBModulationTargets::~QBModulationTargets()
@@ -59,9 +66,13 @@ void QBModulationTargets::replace (List newTargets)
     count.store (newCount, std::memory_order_release);
     retired.push_back (std::move (old));
 
-    // With no reader inside a copy now, none can still hold a replaced one.
+    if (juce::Thread::getCurrentThreadId() == audioThread.load (std::memory_order_relaxed))
+        audioSnapshot = published.load (std::memory_order_relaxed);
+
+    // With no pinned reader inside a copy now, none can still hold a replaced one; the audio
+    // thread keeps its block's copy until it takes the next one.
     if (readers.load (std::memory_order_seq_cst) == 0)
-        retired.clear();
+        std::erase_if (retired, [this] (const std::unique_ptr<Snapshot>& s) { return s.get() != audioSnapshot; });
 }
 
 std::unique_ptr<QBModulationTargets::Snapshot> QBModulationTargets::makeSnapshot (List newTargets) const
