@@ -416,7 +416,7 @@ TEST_F (ModulationEngineTest, TheRateComesBackFromItsHostReportUnchanged)
     }
 }
 
-TEST_F (ModulationEngineTest, TheStandaloneProgramRunsFreeAndReportsNothing)
+TEST_F (ModulationEngineTest, TheStandaloneProgramRunsFreeWhateverItIsTold)
 {
     const QBProgramKind::ScopedOverride standalone (true);
     auto fresh = createProcessor();
