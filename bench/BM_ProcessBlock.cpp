@@ -3,6 +3,7 @@
 // files preloaded or cold. The sounds play 30-second stereo files of noise at 48 kHz.
 
 #include "BenchSampleFiles.h"
+#include "BlockTimer.h"
 
 #include "core/QBSettings.h"
 #include "engine/sampler/streaming/QBReadCache.h"
@@ -183,30 +184,6 @@ private:
     std::vector<QBSamplerSound*> sounds;
 };
 
-/** Times every iteration itself, so that the worst block can be reported beside the mean. */
-class BlockTimer
-{
-public:
-    template <typename Work>
-    void time (benchmark::State& state, Work&& work)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        work();
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-        state.SetIterationTime (seconds);
-        worst = std::max (worst, seconds);
-        total += seconds;
-        ++count;
-    }
-
-    double getMeanSeconds() const   { return count > 0 ? total / (double) count : 0.0; }
-    double getWorstSeconds() const  { return worst; }
-
-private:
-    double worst = 0.0, total = 0.0;
-    juce::int64 count = 0;
-};
-
 /** Steady blocks with "notes" notes held on every layer (none: idle). Between blocks the
     read-cache workers load the read-ahead, untimed, as they would while a real block lasts. */
 void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
@@ -244,7 +221,7 @@ void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
         playing.waitForReadAhead();
     }
 
-    BlockTimer timer;
+    bench::BlockTimer timer;
     const auto directBefore = playing.numDirectReads();
 
     for (auto _ : state)
@@ -287,7 +264,7 @@ void BM_NoteOn (benchmark::State& state)
     if (! cold)
         playing.waitForPreloads();
 
-    BlockTimer timer;
+    bench::BlockTimer timer;
     const auto directBefore = playing.numDirectReads();
 
     for (auto _ : state)

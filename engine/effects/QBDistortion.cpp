@@ -1,0 +1,8 @@
+#include "engine/effects/QBDistortion.h"
+
+QBDistortion::QBDistortion()
+    : QBProcessorBase (effectDistortion)
+{
+}
+
+QBDistortion::~QBDistortion() = default;

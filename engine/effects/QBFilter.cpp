@@ -1,0 +1,8 @@
+#include "engine/effects/QBFilter.h"
+
+QBFilter::QBFilter()
+    : QBProcessorBase (effectFilter)
+{
+}
+
+QBFilter::~QBFilter() = default;

@@ -1,0 +1,8 @@
+#include "engine/effects/QBLoFi.h"
+
+QBLoFi::QBLoFi()
+    : QBProcessorBase (effectLoFi)
+{
+}
+
+QBLoFi::~QBLoFi() = default;
