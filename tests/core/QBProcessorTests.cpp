@@ -13,6 +13,7 @@
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
@@ -643,13 +644,16 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
         if (c.hostPosition.has_value())
             setHostPosition (*c.hostPosition);
 
-        std::array<double, QBManager::numModulationEngines> phases {};
+        std::array<float, QBManager::numModulationEngines> phases {};
 
+        // An engine moves only with a target; a free-running one shows its phase.
         for (int i = 0; i < QBManager::numModulationEngines; ++i)
         {
             auto& engine = manager().getModulationEngine (i);
-            ASSERT_DOUBLE_EQ (engine.getPhaseIncrement(), engine.getFrequency() / sampleRate);
-            ASSERT_GT (engine.getPhaseIncrement(), 0.0);
+            engine.addModulationToParamsList ("VOLUME MASTER", {}, false);
+            engine.setSyncActive (false, false);
+            ASSERT_FLOAT_EQ (engine.getPhaseIncrement(), engine.getFrequency() / (float) sampleRate);
+            ASSERT_GT (engine.getPhaseIncrement(), 0.0f);
             phases[(size_t) i] = engine.getPhase();
         }
 
@@ -662,7 +666,8 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
         for (int i = 0; i < QBManager::numModulationEngines; ++i)
         {
             auto& engine = manager().getModulationEngine (i);
-            EXPECT_NEAR (engine.getPhase(), advancedPhase (phases[(size_t) i], engine.getPhaseIncrement(), blockSize), 1e-12) << "engine " << i;
+            // Summed sample by sample in single precision, within four cycles.
+            EXPECT_NEAR (engine.getPhase(), phases[(size_t) i] + engine.getPhaseIncrement() * blockSize, 1e-4) << "engine " << i;
         }
 
         EXPECT_NEAR (pad.getMovementPosition(), advancedPhase (padPosition, pad.getMovementIncrement(), blockSize), 1e-12);
@@ -1265,6 +1270,45 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNo
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
 }
 
+TEST_F (QBProcessorAllocationTest, ArpeggiatorBlocksAllocateNothing)
+{
+    // On every layer the arpeggiator ratchets a held key at "1/64T" into a voice of the layer,
+    // with the pedal going down and up in every block. One key at a time: the framework's MPE
+    // instruments regrow their note lists when more notes overlap than after their last release.
+    messages = { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& engine = manager().getLayer (i).getSamplerEngine();
+        engine.clearVoices();
+        engine.addVoice (new ConstantVoice ({ 0.1f, 0.1f }));
+
+        QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+        sound->setKeyRange (0, 128);
+        engine.getSounds().addSound (sound);
+
+        auto& arp = manager().getLayer (i).getArpEngine();
+        arp.setSequencerActive (true, false);
+        arp.setArpeggiatorNoteLength (QBNoteLength::sixtyFourthTriplet, false);
+        arp.setSwing (40, false);
+
+        for (int step = 0; step < QBArpEngine::numSteps; ++step)
+            arp.setDensityForStep (step, QBArpEngine::maxDensity);
+    }
+
+    processBlockWithMidi();
+    messages = {
+        { 10, juce::MidiMessage::controllerEvent (1, 64, 127) },
+        { 20, juce::MidiMessage::controllerEvent (1, 64, 0) },
+    };
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    processBlockWithMidi();
+    EXPECT_TRUE (std::any_of (hostMidi.begin(), hostMidi.end(), [] (const auto& m) { return m.getMessage().isNoteOn(); }))
+        << "the arpeggiators play to the plug-in's output";
+}
+
 TEST_F (QBProcessorAllocationTest, ChordBlocksWithStrumAndGlidesAllocateNothing)
 {
     // Every block on every layer: a five-note chord strummed in random order, a second key that
@@ -1281,7 +1325,7 @@ TEST_F (QBProcessorAllocationTest, ChordBlocksWithStrumAndGlidesAllocateNothing)
     for (int i = 0; i < QBManager::numLayers; ++i)
     {
         auto& layer = manager().getLayer (i);
-        layer.getArpEngine().active = true;
+        layer.getArpEngine().setActive (true, false);
 
         auto& chords = layer.getChordEngine();
         chords.enabled = true;
