@@ -470,7 +470,7 @@ TEST_F (ActionManagerTest, UndoLeavesEverythingOutsideTheSnapshotAlone)
                                     [] (QBManager& m) { return juce::String (m.getMidiManager().getMpePitchBendDepth()) + " " + juce::String (m.getMidiManager().getGlobalPitchBendDepth()); } },
         { "keyboard range",         [] (QBManager& m) { m.getLayer (2).getSamplerEngine().setKeyboardRangeMin (20); m.getLayer (2).getSamplerEngine().setKeyboardRangeMax (100); },
                                     [] (QBManager& m) { auto& e = m.getLayer (2).getSamplerEngine(); return juce::String (e.getKeyboardRangeMin()) + " " + juce::String (e.getKeyboardRangeMax()); } },
-        { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
+        { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern2", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
                                     [] (QBManager& m) { juce::XmlElement parent ("p"); m.getArpsManager().saveToXml (parent, false); return singleLine (parent); } },
         { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().setGroupName ("Strings", 1, true); },
                                     [] (QBManager& m) { return m.getLibraryManager().getGroupManager().getGroupName (1); } },
