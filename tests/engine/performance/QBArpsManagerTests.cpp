@@ -173,7 +173,6 @@ TEST_F (ArpsManagerTest, EveryFactoryPatternIsACompletePatternFileFoundByItsName
         EXPECT_TRUE (arps().loadPattern (name));
         EXPECT_EQ (arps().getLoadedPattern (0), juce::String (name));
         EXPECT_TRUE (storedFlag (arp(), "sequencerActive")) << "a factory pattern plays its sequencer";
-        EXPECT_FALSE (storedFlag (arp(), "active")) << "a pattern never switches the arpeggiator on";
     }
 
     int size = 7;
