@@ -182,6 +182,68 @@ TEST_F (ArpsManagerTest, EveryFactoryPatternIsACompletePatternFileFoundByItsName
     EXPECT_EQ (QBPatternResources::getNamedResource ("Analog Clock", size), nullptr);
 }
 
+TEST_F (ArpsManagerTest, AFactoryPatternLandsInTheArpeggiatorAsWritten)
+{
+    const auto sameAttributes = [] (const juce::XmlElement& stored, const juce::XmlElement& played)
+    {
+        for (int i = 0; i < stored.getNumAttributes(); ++i)
+        {
+            const auto name = stored.getAttributeName (i);
+
+            if (name != "v" && name != "pv")
+                EXPECT_FLOAT_EQ ((float) played.getDoubleAttribute (name, -1000.0), (float) stored.getDoubleAttribute (name)) << name;
+        }
+    };
+
+    for (const auto& [name, resource] : QBArpsManager::getFactoryPatterns())
+    {
+        SCOPED_TRACE (name);
+        int size = 0;
+        const auto* data = QBPatternResources::getNamedResource (resource, size);
+        const auto stored = juce::parseXML (juce::String::fromUTF8 (data, size));
+        ASSERT_NE (stored, nullptr);
+
+        ASSERT_TRUE (arps().loadPattern (name));
+        juce::XmlElement played ("A");
+        arp().toXml (played, true);
+
+        sameAttributes (*stored, played);
+
+        for (int s = 0; s < QBArpEngine::numSteps; ++s)
+        {
+            const auto tag = "step" + juce::String (s);
+            ASSERT_NE (played.getChildByName (tag), nullptr);
+            sameAttributes (*stored->getChildByName (tag), *played.getChildByName (tag));
+        }
+    }
+}
+
+TEST_F (ArpsManagerTest, ValuesOutsideTheArpeggiatorsRangesInAUserPatternAreHeldWithinThem)
+{
+    writeUserFile ("Wild", "<Quillbright.Brindlex_Pattern v=\"1\" pv=\"1.2.1\" sequencerActive=\"1\" "
+                           "sequencerLength=\"99\" swing=\"500\" mode=\"2\" stepLength=\"40\">"
+                           "<sequencerSteps/><step0 volume=\"7\" pan=\"-900\" octaveIndex=\"0\" density=\"42\"/>"
+                           "<step1 volume=\"-3\" pan=\"900\" octaveIndex=\"0\" density=\"-8\"/>"
+                           "</Quillbright.Brindlex_Pattern>");
+    reloadList();
+
+    ASSERT_TRUE (arps().loadPattern ("Wild"));
+    EXPECT_EQ (arp().getSequencerLength(), QBArpEngine::numSteps);
+    EXPECT_EQ (arp().getSwing(), QBArpEngine::maxSwing);
+    EXPECT_EQ (arp().getArpeggiatorNoteLength(), QBNoteLength::sixtyFourthTriplet);
+
+    for (int s : { 0, 1 })
+    {
+        const auto& step = arp().getStep (s);
+        EXPECT_GE (step.volume.load(), 0.0f);
+        EXPECT_LE (step.volume.load(), 1.0f);
+        EXPECT_GE (step.pan.load(), -QBArpEngine::maxStepPan);
+        EXPECT_LE (step.pan.load(), QBArpEngine::maxStepPan);
+        EXPECT_GE (step.density.load(), 0);
+        EXPECT_LE (step.density.load(), QBArpEngine::maxDensity);
+    }
+}
+
 TEST_F (ArpsManagerTest, UserPatternsFollowInNaturalOrderAndAFactoryNameStaysTheFactorysOwn)
 {
     writeUserFile ("Pattern 10", patternText (10));
@@ -238,6 +300,8 @@ TEST_F (ArpsManagerTest, FactoryNamesAndNamesThatWouldLeaveTheFolderAreNotSaved)
 
 TEST_F (ArpsManagerTest, ASavedPatternIsTheFileFormatAndLoadsBackIntoEveryLinkedLayer)
 {
+    manager().getLayer (0).setLink (true, false);
+    manager().getLayer (2).setLink (true, false);
     changeArp();
     const auto saved = describe (arp());
     ASSERT_TRUE (arps().savePattern ("Mine"));
@@ -264,12 +328,12 @@ TEST_F (ArpsManagerTest, ASavedPatternIsTheFileFormatAndLoadsBackIntoEveryLinked
     EXPECT_EQ (userNames(), (Strings { "user:Mine" }));
 
     // Another pattern in between, then linked layers 1 and 3 take it from layer 1's page.
-    manager().getLayer (0).setLink (true, false);
-    manager().getLayer (2).setLink (true, false);
     ASSERT_TRUE (arps().loadPattern ("Grid Runner"));
     ASSERT_TRUE (arps().loadPattern ("Mine"));
 
     EXPECT_EQ (describe (arp (0)), saved);
+    EXPECT_EQ (describe (arp (2)), saved) << "the arpeggiator passes a pattern on to its linked layers";
+    EXPECT_EQ (describe (arp (1)), describe (arp (3)));
     EXPECT_EQ (arps().getLoadedPattern (0), "Mine");
     EXPECT_EQ (arps().getLoadedPattern (1), "");
     EXPECT_EQ (arps().getLoadedPattern (2), "Mine");
