@@ -45,13 +45,6 @@ juce::String describe (const QBArpEngine& arp)
     return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
-bool storedFlag (const QBArpEngine& arp, const char* attribute)
-{
-    juce::XmlElement element ("A");
-    arp.toXml (element, false);
-    return element.getBoolAttribute (attribute);
-}
-
 class ArpsManagerTest : public ::testing::Test
 {
 protected:
@@ -172,7 +165,7 @@ TEST_F (ArpsManagerTest, EveryFactoryPatternIsACompletePatternFileFoundByItsName
 
         EXPECT_TRUE (arps().loadPattern (name));
         EXPECT_EQ (arps().getLoadedPattern (0), juce::String (name));
-        EXPECT_TRUE (storedFlag (arp(), "sequencerActive")) << "a factory pattern plays its sequencer";
+        EXPECT_TRUE (arp().isSequencerActive()) << "a factory pattern plays its sequencer";
     }
 
     int size = 7;
