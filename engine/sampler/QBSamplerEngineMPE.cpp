@@ -656,8 +656,13 @@ void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, cons
         return;
     }
 
+    // A layer whose group cannot be loaded, or that names none, ends as an empty list that has
+    // finished loading, so whoever waits for the layers to load hears of it.
     if (! groups.loadGroupWithName (groupName, layerIndex))
+    {
         sounds->clearSounds();
+        sounds->allSoundsLoaded();
+    }
 }
 
 void QBSamplerEngineMPE::saveSoundListToXml (juce::XmlElement& listElement) const
