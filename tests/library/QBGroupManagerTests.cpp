@@ -656,6 +656,40 @@ TEST_F (GroupManagerTest, AGroupLoadedOnAHostThreadEndsUntouchedOnTheMessageThre
     EXPECT_FALSE (groups().isGroupListed ("GBass"));
 }
 
+TEST_F (GroupManagerTest, EveryPrefixOfAGroupFileLoadsOrIsReported)
+{
+    addSound (3, "whole.wav");
+    ASSERT_TRUE (groups().saveGroupWithName ("GWhole", 3));
+    const auto whole = groupFile ("Whole").loadFileAsString().toStdString();
+    auto refused = 0;
+
+    for (size_t length = 0; length < whole.size(); ++length)
+    {
+        SCOPED_TRACE (length);
+        ASSERT_TRUE (groupFile ("Cut").replaceWithText (juce::String (whole.substr (0, length))));
+        groups().refreshGroupList();
+
+        if (groups().loadGroupWithName ("GCut", 1))
+        {
+            EXPECT_LE (soundsOf (1).getNumSounds(), 1);
+            EXPECT_EQ (groups().getGroupName (1), "GCut");
+        }
+        else
+        {
+            ++refused;
+            EXPECT_EQ (groups().getGroupName (1), "");
+            ASSERT_NE (popups().getNewestPopup(), nullptr);
+        }
+
+        while (popups().getNewestPopup() != nullptr)
+            popups().removePopupMessage (popups().getNewestPopup()->getType(), QBPopupController::resultOk);
+    }
+
+    EXPECT_GT (refused, 0);
+    EXPECT_TRUE (groups().loadGroupWithName ("GWhole", 1));
+    EXPECT_EQ (samplesOf (1), juce::StringArray ("whole.wav"));
+}
+
 //==============================================================================
 TEST_F (GroupManagerTest, ALayerWhoseGroupFailsFinishesLoadingAsAnEmptyList)
 {

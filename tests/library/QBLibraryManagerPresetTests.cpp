@@ -258,6 +258,39 @@ TEST_F (PresetTest, RetaggingRewritesOnlyTheTags)
     EXPECT_FALSE (userPreset ("Missing").exists());
 }
 
+TEST_F (PresetTest, PrefixesOfAPresetFileLoadOrAreReportedAndNeverRetagged)
+{
+    ASSERT_TRUE (library->savePreset ("UWhole", Tags { 5, 130, 0 }, -1));
+    const auto whole = userPreset ("Whole").loadFileAsString().toStdString();
+    const auto step = juce::jmax ((size_t) 1, whole.size() / 60);
+
+    for (size_t length = 0; length < whole.size(); length += step)
+    {
+        SCOPED_TRACE (length);
+        const juce::String cut (whole.substr (0, length));
+        ASSERT_TRUE (userPreset ("Cut").replaceWithText (cut));
+
+        library->loadPreset ("UCut");
+        const auto loaded = library->getLoadedPresetName() == "UCut";
+
+        if (! loaded)
+        {
+            ASSERT_NE (popups().getNewestPopup(), nullptr);
+            EXPECT_EQ (popups().getNewestPopup()->getType(), QBPopupType::presetLoadFailed);
+        }
+
+        while (popups().getNewestPopup() != nullptr)
+            popups().removePopupMessage (popups().getNewestPopup()->getType(), QBPopupController::resultOk);
+
+        // A retag writes only a whole preset, and a damaged one stays as it was.
+        if (! library->setTagsForPreset ("UCut", Tags { 1, 1, 1 }))
+            EXPECT_EQ (userPreset ("Cut").loadFileAsString(), cut);
+
+        juce::ignoreUnused (library->getPresetGroupNames ("UCut"));
+        library->setLoadedPreset ({});
+    }
+}
+
 TEST_F (PresetTest, LookupsReadGroupsAndFindImportedPresetsByName)
 {
     juce::XmlElement preset ("Quillbright.Brindlex_Preset");
