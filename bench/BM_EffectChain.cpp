@@ -1,7 +1,7 @@
 // The block cost of the instrument's five effect chains (four layers and the master) at 48 kHz:
-// every slot empty, and four pass-through effects in every chain, so that the figures show what
-// the chain frame itself costs before any effect does work. The anchor, timed in the same run,
-// copies each chain's block out and back, the least a chain's graph does with its audio.
+// every slot empty, and four effects in every chain (every type in turn, at its defaults). The
+// anchor, timed in the same run, copies each chain's block out and back, the least a chain's graph
+// does with its audio.
 
 #include "BenchSampleFiles.h"
 #include "BlockTimer.h"

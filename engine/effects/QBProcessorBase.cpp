@@ -2,6 +2,8 @@
 
 #include "core/QBIdentifiers.h"
 
+#include <cmath>
+
 QBProcessorBase::QBProcessorBase()
     : QBProcessorBase (effectEmpty)
 {
@@ -54,7 +56,11 @@ int QBProcessorBase::readWholeNumber (const juce::XmlElement& slot, const juce::
 
 double QBProcessorBase::readNumber (const juce::XmlElement& slot, const juce::Identifier& id, double fallback)
 {
-    return slot.hasAttribute (id) ? slot.getStringAttribute (id).getDoubleValue() : fallback;
+    if (! slot.hasAttribute (id))
+        return fallback;
+
+    const auto value = slot.getStringAttribute (id).getDoubleValue();
+    return std::isfinite (value) ? value : fallback;
 }
 
 bool QBProcessorBase::readSwitch (const juce::XmlElement& slot, const juce::Identifier& id, bool fallback)
@@ -66,7 +72,38 @@ bool QBProcessorBase::readSwitch (const juce::XmlElement& slot, const juce::Iden
     return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
 }
 
+void QBProcessorBase::setWetProportion (float proportion) noexcept
+{
+    newWetProportion.store (juce::jlimit (0.0f, 1.0f, proportion));
+}
+
+void QBProcessorBase::prepareDryWetMixer (double sampleRate, int maximumBlockSize)
+{
+    mixerBlockSize = juce::jmax (1, maximumBlockSize);
+    mixerChannels = juce::jmax (1, getTotalNumOutputChannels());
+
+    // Preparing the mixer puts it at its proportion at once, without its glide.
+    takeNewWetProportion();
+    dryWetMixer.prepare ({ sampleRate, (juce::uint32) mixerBlockSize, (juce::uint32) mixerChannels });
+}
+
+void QBProcessorBase::takeNewWetProportion() noexcept
+{
+    const auto proportion = newWetProportion.load();
+
+    if (proportion != appliedWetProportion)
+    {
+        appliedWetProportion = proportion;
+        dryWetMixer.setWetMixProportion (proportion);
+    }
+}
+
 bool QBProcessorBase::holdsThisEffect (const juce::XmlElement& slot) const
 {
     return readWholeNumber (slot, "type", effectEmpty) == (int) effectType;
+}
+
+int QBProcessorBase::glideLengthInSamples (double sampleRate) noexcept
+{
+    return (int) std::floor (sampleRate * 0.0005);
 }

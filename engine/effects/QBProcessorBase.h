@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 /**
     The common base of every effect that an effect slot can hold. Each effect is one node of its
     chain's framework graph (`QBAudioProcessorGraph`), never a plug-in of its own: the base fixes
@@ -22,7 +24,9 @@
     thread, under the framework's callback lock). The parameter updater runs on whichever thread
     writes a parameter (message, audio or host thread). `lock` is recursive: an effect holds it
     while it applies values, and around its processing where a block must never see a
-    half-applied change. `dryWetMixer` belongs to the effects that offer a "DRY_WET" parameter.
+    half-applied change. `dryWetMixer` belongs to the effects that offer a "DRY_WET" parameter;
+    they ask for a new proportion from any thread (`setWetProportion`) and the audio thread alone
+    touches the mixer (`processWetAndDry`).
 */
 class QBProcessorBase : public juce::AudioProcessor
 {
@@ -73,7 +77,8 @@ public:
         leading digits gives 0): how "type" and "SlotNum" are read. */
     static int readWholeNumber (const juce::XmlElement& slot, const juce::Identifier& id, int fallback);
 
-    /** A number, read as a double. */
+    /** A number, read as a double; a text that reads as infinite or not a number (damaged
+        state) also gives `fallback`. */
     static double readNumber (const juce::XmlElement& slot, const juce::Identifier& id, double fallback);
 
     /** A switch: true when the first character that is not blank is 1, t, T, y or Y. */
@@ -86,11 +91,56 @@ protected:
     /** Whether a slot element's "type" names this effect (0, "EMPTY", when missing). */
     bool holdsThisEffect (const juce::XmlElement& slot) const;
 
+    /** The samples over which the effects' parameter changes glide: half a millisecond. */
+    static int glideLengthInSamples (double sampleRate) noexcept;
+
+    /** Asks for a new wet proportion of `dryWetMixer` (held within 0 to 1). Any thread: the
+        audio thread takes it at the start of its next `processWetAndDry`, and the mixer's own
+        glide then moves to it. */
+    void setWetProportion (float proportion) noexcept;
+
+    /** Prepares `dryWetMixer` for the rate, the largest block and the output channels, standing
+        at the newest wet proportion. */
+    void prepareDryWetMixer (double sampleRate, int maximumBlockSize);
+
+    /** Has `makeWet` turn the first `maxChannels` channels of `buffer` (at most the prepared
+        ones) into the wet signal and blends it with the dry one, in pieces no longer than the
+        prepared block, which is what the mixer holds. `makeWet` takes each piece as a
+        `juce::dsp::AudioBlock<float>`. Audio thread. */
+    template <typename MakeWet>
+    void processWetAndDry (juce::AudioBuffer<float>& buffer, int maxChannels, MakeWet&& makeWet)
+    {
+        takeNewWetProportion();
+
+        const auto numChannels = (size_t) juce::jmin (buffer.getNumChannels(), mixerChannels, maxChannels);
+
+        if (numChannels == 0)
+            return;
+
+        const auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+        const auto pieceLength = (size_t) mixerBlockSize;
+
+        for (size_t start = 0; start < whole.getNumSamples(); start += pieceLength)
+        {
+            auto piece = whole.getSubBlock (start, juce::jmin (pieceLength, whole.getNumSamples() - start));
+            dryWetMixer.pushDrySamples (piece);
+            makeWet (piece);
+            dryWetMixer.mixWetSamples (piece);
+        }
+    }
+
     juce::dsp::DryWetMixer<float> dryWetMixer;
     juce::CriticalSection lock;
 
 private:
+    void takeNewWetProportion() noexcept;
+
     const QBEffectType effectType;
+
+    std::atomic<float> newWetProportion { 1.0f };   // the mixer's own default
+    float appliedWetProportion = 1.0f;
+    int mixerBlockSize = 512;
+    int mixerChannels = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBProcessorBase)
 };

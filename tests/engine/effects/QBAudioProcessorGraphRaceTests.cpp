@@ -1,6 +1,7 @@
 #include "engine/effects/QBAudioProcessorGraph.h"
 
 #include "EffectTestSupport.h"
+#include "RaceOverlap.h"
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -26,59 +28,20 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 
 /**
-    Runs `change` on the message thread (this one) while `render` runs blocks on an audio thread
-    of its own, for at least 1.5 seconds and enough changes and blocks to overlap, however slow
-    the machine; the outer bound only stops a hang from running forever.
-*/
-void overlap (const std::function<void (juce::Random&)>& change, const std::function<void()>& render)
-{
-    const auto seed = juce::Random::getSystemRandom().nextInt64();
-    std::cout << "[ seed ] " << seed << std::endl;
-    SCOPED_TRACE ("seed " + std::to_string (seed));
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audioThread ([&]
-    {
-        while (running.load())
-        {
-            render();
-            ++blocks;
-        }
-    });
-
-    juce::Random random (seed);
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [start] { return std::chrono::steady_clock::now() - start; };
-    int steps = 0;
-
-    while ((elapsed() < std::chrono::milliseconds (1500) || steps <= 100 || blocks.load() <= 100)
-           && elapsed() < std::chrono::seconds (120))
-    {
-        change (random);
-        ++steps;
-
-        // The framework deletes retired render sequences on the message thread's timer.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    running.store (false);
-    audioThread.join();
-
-    EXPECT_GT (steps, 100);
-    EXPECT_GT (blocks.load(), 100);
-}
-
-/**
     The editor fills, empties and switches the slots of a chain while the audio thread plays
-    through it. The effects pass audio through, so every block must come out as it went in: a
-    block that ran a half-wired graph, or none, would not. Run under ThreadSanitizer to check
-    that the structural changes share nothing unguarded with the audio thread.
+    through it. Every effect here passes audio through, so every block must come out as it went
+    in: a block that ran a half-wired graph, or none, would not. Run under ThreadSanitizer to
+    check that the structural changes share nothing unguarded with the audio thread.
 */
 TEST (AudioProcessorGraphRaceTest, SlotChangesWhileBlocksRunNeverInterruptTheAudio)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::map<int, std::pair<float, float>> passThrough;
+
+    for (int type = 1; type < numEffectTypes; ++type)
+        passThrough[type] = { 1.0f, 0.0f };
+
+    const ScopedArithmeticEffects effects (passThrough);
     QBAudioProcessorGraph chain (nullptr, 0);
     chain.prepare (sampleRate, blockSize, 2);
 

@@ -1,5 +1,6 @@
 #include "engine/effects/QBAudioProcessorGraph.h"
 
+#include "EffectSignals.h"
 #include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,7 @@ struct ChainSpy : public QBAudioProcessorGraph::Listener
     std::vector<std::string> calls;
 };
 
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
+using effectsignals::bitIdentical;
 
 class AudioProcessorGraphTest : public ::testing::Test
 {
@@ -146,6 +137,7 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
         {
             EXPECT_EQ (node, nullptr);
             EXPECT_EQ (QBEffectFactory::create (type, nullptr, 0), nullptr);
+            EXPECT_TRUE (passesThrough());
         }
         else
         {
@@ -157,8 +149,6 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
             EXPECT_EQ (QBEffectFactory::create (type, nullptr, -1)->getName(), name);
         }
 
-        // Until their own sound arrives, every effect passes the audio through.
-        EXPECT_TRUE (passesThrough());
     }
 }
 

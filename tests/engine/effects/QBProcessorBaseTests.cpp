@@ -86,6 +86,12 @@ TEST (ProcessorBaseTest, SlotAttributesAreReadAsStoredTextOrTakeTheFallback)
     EXPECT_DOUBLE_EQ (QBProcessorBase::readNumber (slot, "b", 9.0), -3.0);
     EXPECT_DOUBLE_EQ (QBProcessorBase::readNumber (slot, "missing", 9.0), 9.0);
 
+    for (const auto* nonFinite : { "inf", "-inf", "nan", "1e999" })
+    {
+        slot.setAttribute ("f", nonFinite);
+        EXPECT_DOUBLE_EQ (QBProcessorBase::readNumber (slot, "f", 9.0), 9.0) << nonFinite;
+    }
+
     struct SwitchCase { const char* text; bool expected; };
 
     for (const auto& c : { SwitchCase { "1", true }, SwitchCase { "true", true }, SwitchCase { " T", true },
