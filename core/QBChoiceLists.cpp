@@ -20,4 +20,21 @@ const juce::StringArray soundCategoryNames { "Bass", "Brass", "Drums & Perc", "G
 const juce::StringArray noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B",
                                     "", "Db", "", "Eb", "", "", "Gb", "", "Ab", "", "Bb" };
 
+const juce::StringArray rateDivisionNames { "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16" };
+
+const juce::StringArray transposeStepNames { "-24", "-12", "0", "12", "24" };
+
+const juce::StringArray rootNoteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+const juce::StringArray effectTypeNames { "EMPTY", "REVERB", "DELAY", "EQ", "FILTER", "DISTORTION", "CHORUS",
+                                          "PHASER", "LOFI", "COMPRESSOR", "LIMITER", "NOISE" };
+
+const juce::StringArray soundCategoryImageNames {
+    "Sounds_Menu_BASS", "Sounds_Menu_BRASS", "Sounds_Menu_DRUMS_PERC", "Sounds_Menu_GUITAR", "Sounds_Menu_MALLETS",
+    "Sounds_Menu_PADS", "Sounds_Menu_PIANO_KEYS", "Sounds_Menu_FX", "Sounds_Menu_STRINGS", "Sounds_Menu_SYNTHS",
+    "Sounds_Menu_VOCALS", "Sounds_Menu_WINDS", "Sounds_Menu_OTHER"
+};
+
+const juce::StringArray arpSequencerLaneNames { "VOLUME", "OCTAVE", "PAN", "DENSITY" };
+
 } // namespace QBChoiceLists

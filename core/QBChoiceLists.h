@@ -26,6 +26,24 @@ namespace QBChoiceLists
         pitch class. 23 entries. */
     extern const juce::StringArray noteNames;
 
+    /** The tempo-synchronised rates, "1/16" to "16" (choice box item ids 1 to 9 in this order). */
+    extern const juce::StringArray rateDivisionNames;
+
+    /** The five transpose steps, "-24" to "24". */
+    extern const juce::StringArray transposeStepNames;
+
+    /** The chord root notes, "C" to "B". */
+    extern const juce::StringArray rootNoteNames;
+
+    /** The names of effect types 0 ("EMPTY") to 11 ("NOISE"). */
+    extern const juce::StringArray effectTypeNames;
+
+    /** The picture of each sound category in the shared image set. */
+    extern const juce::StringArray soundCategoryImageNames;
+
+    /** The captions of the arpeggiator's step-sequencer lanes 0 to 3. */
+    extern const juce::StringArray arpSequencerLaneNames;
+
     constexpr int numGenres = 68;               // "-" included
     constexpr int numSoundCategories = 13;
     constexpr int categoryTagOffset = 128;      // a category's tag byte is this + its position

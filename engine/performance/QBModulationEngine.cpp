@@ -1,5 +1,6 @@
 #include "engine/performance/QBModulationEngine.h"
 
+#include "core/QBChoiceLists.h"
 #include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
 #include "core/QBParameterText.h"
@@ -8,7 +9,6 @@
 
 namespace
 {
-    const juce::StringArray noteLengthNames { "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16" };
     const juce::StringArray motionNames { "Loop", "Ping-Pong", "Reverse" };
     const juce::StringArray shapeNames { "1", "2", "3", "4", "5", "6" };   // the shapes' names come with the modulation engines
 
@@ -375,7 +375,7 @@ QBExposedParameter* QBModulationEngine::getFrequencyParameter()
 
 QBExposedParameter* QBModulationEngine::getNoteLengthRateSelectedParameter()
 {
-    noteLengthParameter = makeChoiceParameter ("NOTE LENGTH MODULATION " + juce::String (index + 1), noteLengthNames, defaultNoteLength,
+    noteLengthParameter = makeChoiceParameter ("NOTE LENGTH MODULATION " + juce::String (index + 1), QBChoiceLists::rateDivisionNames, defaultNoteLength,
                                                [this] (int i) { setLoopLengthRate (i, true); }, [this] { return getLoopLengthRate(); });
     return noteLengthParameter;
 }

@@ -1,4 +1,5 @@
 #include "core/QBChoiceLists.h"
+#include "core/QBIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,30 @@ TEST (QBChoiceLists, ANoteNamesPositionModulo12IsItsPitchClass)
 
     EXPECT_EQ (notes.indexOf ("Cb"), -1);
     EXPECT_EQ (notes[23], "") << "nothing follows Bb";
+}
+
+TEST (QBChoiceLists, TheEditorsListsHoldTheirValuesInStoredOrder)
+{
+    struct Case { const juce::StringArray& list; int size; const char* first; const char* last; };
+
+    const std::vector<std::pair<const char*, Case>> cases {
+        { "rates",      { QBChoiceLists::rateDivisionNames, 9, "1/16", "16" } },
+        { "transpose",  { QBChoiceLists::transposeStepNames, 5, "-24", "24" } },
+        { "root notes", { QBChoiceLists::rootNoteNames, 12, "C", "B" } },
+        { "effects",    { QBChoiceLists::effectTypeNames, 12, "EMPTY", "NOISE" } },
+        { "pictures",   { QBChoiceLists::soundCategoryImageNames, QBChoiceLists::numSoundCategories, "Sounds_Menu_BASS", "Sounds_Menu_OTHER" } },
+        { "lanes",      { QBChoiceLists::arpSequencerLaneNames, 4, "VOLUME", "DENSITY" } },
+    };
+
+    for (const auto& [name, c] : cases)
+    {
+        ASSERT_EQ (c.list.size(), c.size) << name;
+        EXPECT_EQ (c.list[0], c.first) << name;
+        EXPECT_EQ (c.list[c.size - 1], c.last) << name;
+        EXPECT_EQ (c.list[c.size], "") << name;
+    }
+
+    // The effect chain reads and writes slots by these names: they are the effects' own ids.
+    for (int type = 0; type < numEffectTypes; ++type)
+        EXPECT_EQ (QBChoiceLists::effectTypeNames[type], QBIds::effectIds[(size_t) type]) << type;
 }
