@@ -307,6 +307,7 @@ TEST_F (PresetTest, LookupsReadGroupsAndFindImportedPresetsByName)
 
     EXPECT_EQ (library->findImportedPresetEndingWith ("/Pad"), "IDeep/Pad");
     EXPECT_EQ (library->findImportedPresetEndingWith ("/Lead"), "IOther/Lead");
+    EXPECT_EQ (library->findImportedPresetEndingWith ("Pad"), "IDeep/Pad") << "the user preset listed first is passed over";
     EXPECT_EQ (library->findImportedPresetEndingWith ("/pad"), "") << "letter case counts";
     EXPECT_EQ (library->findImportedPresetEndingWith ("/Keys"), "");
 }
