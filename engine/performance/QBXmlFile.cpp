@@ -2,7 +2,7 @@
 
 #include "core/qbr/FileReplacement.h"
 
-bool writeXmlFile (const juce::File& file, const juce::XmlElement& element)
+bool writeXmlToFile (const juce::File& file, const juce::XmlElement& element)
 {
     return qbr::FileReplacement::writeXml (file, element);
 }
