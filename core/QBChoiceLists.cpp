@@ -1,5 +1,7 @@
 #include "core/QBChoiceLists.h"
 
+#include "core/QBLoopLength.h"
+
 namespace QBChoiceLists
 {
 
@@ -20,7 +22,8 @@ const juce::StringArray soundCategoryNames { "Bass", "Brass", "Drums & Perc", "G
 const juce::StringArray noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B",
                                     "", "Db", "", "Eb", "", "", "Gb", "", "Ab", "", "Bb" };
 
-const juce::StringArray rateDivisionNames { "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16" };
+// The modulation engines' and the XY pad's loop lengths, in their stored order.
+const juce::StringArray rateDivisionNames (QBLoopLengths::names.data(), QBLoopLengths::count);
 
 const juce::StringArray transposeStepNames { "-24", "-12", "0", "12", "24" };
 
