@@ -644,13 +644,16 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
         if (c.hostPosition.has_value())
             setHostPosition (*c.hostPosition);
 
-        std::array<double, QBManager::numModulationEngines> phases {};
+        std::array<float, QBManager::numModulationEngines> phases {};
 
+        // An engine moves only with a target; a free-running one shows its phase.
         for (int i = 0; i < QBManager::numModulationEngines; ++i)
         {
             auto& engine = manager().getModulationEngine (i);
-            ASSERT_DOUBLE_EQ (engine.getPhaseIncrement(), engine.getFrequency() / sampleRate);
-            ASSERT_GT (engine.getPhaseIncrement(), 0.0);
+            engine.addModulationToParamsList ("VOLUME MASTER", {}, false);
+            engine.setSyncActive (false, false);
+            ASSERT_FLOAT_EQ (engine.getPhaseIncrement(), engine.getFrequency() / (float) sampleRate);
+            ASSERT_GT (engine.getPhaseIncrement(), 0.0f);
             phases[(size_t) i] = engine.getPhase();
         }
 
@@ -663,7 +666,8 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
         for (int i = 0; i < QBManager::numModulationEngines; ++i)
         {
             auto& engine = manager().getModulationEngine (i);
-            EXPECT_NEAR (engine.getPhase(), advancedPhase (phases[(size_t) i], engine.getPhaseIncrement(), blockSize), 1e-12) << "engine " << i;
+            // Summed sample by sample in single precision, within four cycles.
+            EXPECT_NEAR (engine.getPhase(), phases[(size_t) i] + engine.getPhaseIncrement() * blockSize, 1e-4) << "engine " << i;
         }
 
         EXPECT_NEAR (pad.getMovementPosition(), advancedPhase (padPosition, pad.getMovementIncrement(), blockSize), 1e-12);
