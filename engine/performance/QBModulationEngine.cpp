@@ -124,6 +124,16 @@ void QBModulationEngine::removeAllModulations()
     listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
 }
 
+void QBModulationEngine::removeModulationWithName (const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        std::erase_if (assignments, [&name] (const Assignment& a) { return a.target == name; });
+    }
+
+    listeners.call ([this] (Listener& l) { l.modulationEngineChanged (this); });
+}
+
 bool QBModulationEngine::hasAssignments() const
 {
     const juce::ScopedLock sl (lock);

@@ -69,6 +69,7 @@ public:
     /** Appends an assignment and notifies the listeners. */
     void addModulationToParamsList (const Assignment& assignment);
     void removeAllModulations();
+    void removeModulationWithName (const juce::String& name);
     bool hasAssignments() const;
 
     /** A copy of the assignments, in order. */

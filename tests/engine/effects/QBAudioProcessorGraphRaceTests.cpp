@@ -86,7 +86,7 @@ TEST (AudioProcessorGraphRaceTest, SlotChangesWhileBlocksRunNeverInterruptTheAud
                     element->setAttribute ("type", random.nextInt (numEffectTypes));
                 }
 
-                chain.loadSlotsFromXml (effects);
+                chain.loadSlots (&effects);
                 break;
             }
         }
