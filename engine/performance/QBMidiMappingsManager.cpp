@@ -96,40 +96,30 @@ bool QBMidiMappingsManager::isAttachedToModWheel (const juce::String& name) cons
     return wheelAssignments.count (name) > 0;
 }
 
-void QBMidiMappingsManager::attachToAftertouch (const juce::String& name)
+void QBMidiMappingsManager::attachToAftertouch (const juce::String& name)      { attach (aftertouchAssignments, name); }
+void QBMidiMappingsManager::detachFromAftertouch (const juce::String& name)    { detach (aftertouchAssignments, name); }
+bool QBMidiMappingsManager::isAttachedToAftertouch (const juce::String& name) const { return holds (aftertouchAssignments, name); }
+
+void QBMidiMappingsManager::attachToSlide (const juce::String& name)           { attach (slideAssignments, name); }
+void QBMidiMappingsManager::detachFromSlide (const juce::String& name)         { detach (slideAssignments, name); }
+bool QBMidiMappingsManager::isAttachedToSlide (const juce::String& name) const { return holds (slideAssignments, name); }
+
+void QBMidiMappingsManager::attach (std::set<juce::String>& table, const juce::String& name)
 {
     const juce::ScopedLock sl (tableLock);
-    aftertouchAssignments.insert (name);
+    table.insert (name);
 }
 
-void QBMidiMappingsManager::detachFromAftertouch (const juce::String& name)
+void QBMidiMappingsManager::detach (std::set<juce::String>& table, const juce::String& name)
 {
     const juce::ScopedLock sl (tableLock);
-    aftertouchAssignments.erase (name);
+    table.erase (name);
 }
 
-bool QBMidiMappingsManager::isAttachedToAftertouch (const juce::String& name) const
+bool QBMidiMappingsManager::holds (const std::set<juce::String>& table, const juce::String& name) const
 {
     const juce::ScopedLock sl (tableLock);
-    return aftertouchAssignments.count (name) > 0;
-}
-
-void QBMidiMappingsManager::attachToSlide (const juce::String& name)
-{
-    const juce::ScopedLock sl (tableLock);
-    slideAssignments.insert (name);
-}
-
-void QBMidiMappingsManager::detachFromSlide (const juce::String& name)
-{
-    const juce::ScopedLock sl (tableLock);
-    slideAssignments.erase (name);
-}
-
-bool QBMidiMappingsManager::isAttachedToSlide (const juce::String& name) const
-{
-    const juce::ScopedLock sl (tableLock);
-    return slideAssignments.count (name) > 0;
+    return table.count (name) > 0;
 }
 
 juce::StringArray QBMidiMappingsManager::getMappedNames() const

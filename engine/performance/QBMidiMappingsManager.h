@@ -86,6 +86,10 @@ public:
     void loadFromXml (const juce::XmlElement* element, bool asPreset);
 
 private:
+    void attach (std::set<juce::String>& table, const juce::String& name);
+    void detach (std::set<juce::String>& table, const juce::String& name);
+    bool holds (const std::set<juce::String>& table, const juce::String& name) const;
+
     QBManager& manager;
 
     mutable juce::CriticalSection tableLock;
