@@ -261,7 +261,7 @@ void QBActionManager::restoreLayer (int layerIndex, const LayerRecord& record)
     engine.setRelease (record.release, toLinkedLayers, false);
 
     layer.getChordEngine().loadFromXml (&record.chord);
-    layer.getArpEngine().loadFromXml (&record.arp, false);
+    layer.getArpEngine().loadFromXml (&record.arp, false, toLinkedLayers);
 
     restoreChain (layer.getEffectChain(), record.chain);
 

@@ -266,16 +266,16 @@ void QBMidiManager::endArpeggiatorNotes (juce::uint8 layer, int channelSetting, 
 {
     const auto& arp = manager.getLayer (layer).getArpEngine();
 
-    if (arp.emittedCount == 0)
+    if (! arp.hasNotesOut())
         return;
 
     // The standalone program has no plug-in output, so nothing would ever empty the queue.
     const auto queueForHost = toHost && ! QBProgramKind::isStandaloneProgram();
     const auto channel = messageChannelFor (channelSetting);
 
-    for (int note = 0; note < (int) arp.noteOnCount.size(); ++note)
+    for (int note = 0; note < QBArpEngine::numNoteNumbers; ++note)
     {
-        if (arp.noteOnCount[(size_t) note] == 0)
+        if (! arp.isNoteOut (note))
             continue;
 
         const auto noteOff = juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0);
@@ -386,15 +386,7 @@ void QBMidiManager::allNotesOffForLayer (juce::uint8 layer)
         listeners.call ([channel, layer] (Listener& l) { l.allNotesOffForLayer ((juce::uint8) channel, layer); });
     }
 
-    // A copy: each release changes the arpeggiator's list. Room for every note number, on the
-    // stack, so that a release from the audio thread allocates nothing.
-    auto& arp = manager.getLayer (layer).getArpEngine();
-    std::array<int, 128> held {};
-    const auto numHeld = std::min (arp.heldNotes.size(), held.size());
-    std::copy_n (arp.heldNotes.begin(), numHeld, held.begin());
-
-    for (size_t i = 0; i < numHeld; ++i)
-        arp.noteOff (held[i]);
+    manager.getLayer (layer).getArpEngine().releaseHeldNotes();
 }
 
 //==============================================================================

@@ -327,8 +327,8 @@ std::vector<SettingCase> recordedSettings()
         { "sustain",            [] (QBManager& m) { m.getLayer (1).getSamplerEngine().setSustain (0.3f, true, false); },    layerText (1) },
         { "release",            [] (QBManager& m) { m.getLayer (1).getSamplerEngine().setRelease (0.9f, true, false); },    layerText (1) },
         { "chord generator",    [] (QBManager& m) { auto& c = m.getLayer (2).getChordEngine(); c.enabled = true; c.key = 5; c.inversion = 0; }, layerText (2) },
-        { "arpeggiator on",     [] (QBManager& m) { m.getLayer (2).getArpEngine().active = true; },       layerText (2) },
-        { "arpeggiator",        [] (QBManager& m) { auto& a = m.getLayer (2).getArpEngine(); a.sequencerActive = true; a.noteLength = 4; }, layerText (2) },
+        { "arpeggiator on",     [] (QBManager& m) { m.getLayer (2).getArpEngine().setActive (true, false); },       layerText (2) },
+        { "arpeggiator",        [] (QBManager& m) { auto& a = m.getLayer (2).getArpEngine(); a.setSequencerActive (true, false); a.setArpeggiatorNoteLength (QBNoteLength::half, false); }, layerText (2) },
         { "chain on",           [] (QBManager& m) { m.getLayer (1).getEffectChain().setActive (false); },  layerText (1) },
         { "chain bypass",       [] (QBManager& m) { m.getLayer (1).getEffectChain().setSlotBypassed (2, true); }, layerText (1) },
         { "chain selected",     [] (QBManager& m) { m.getLayer (1).getEffectChain().setSelectedSlot (3, true); }, layerText (1) },
@@ -470,7 +470,7 @@ TEST_F (ActionManagerTest, UndoLeavesEverythingOutsideTheSnapshotAlone)
                                     [] (QBManager& m) { return juce::String (m.getMidiManager().getMpePitchBendDepth()) + " " + juce::String (m.getMidiManager().getGlobalPitchBendDepth()); } },
         { "keyboard range",         [] (QBManager& m) { m.getLayer (2).getSamplerEngine().setKeyboardRangeMin (20); m.getLayer (2).getSamplerEngine().setKeyboardRangeMax (100); },
                                     [] (QBManager& m) { auto& e = m.getLayer (2).getSamplerEngine(); return juce::String (e.getKeyboardRangeMin()) + " " + juce::String (e.getKeyboardRangeMax()); } },
-        { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
+        { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern2", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
                                     [] (QBManager& m) { juce::XmlElement parent ("p"); m.getArpsManager().saveToXml (parent, false); return singleLine (parent); } },
         { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().setGroupName ("Strings", 1, true); },
                                     [] (QBManager& m) { return m.getLibraryManager().getGroupManager().getGroupName (1); } },
@@ -568,8 +568,8 @@ TEST_F (ActionManagerTest, AReusedSlotHoldsOnlyItsLatestRecording)
         act ([&]
         {
             auto& arp = layer (n % 4).getArpEngine();
-            arp.noteLength = (juce::uint8) (n % 21);
-            arp.sequencerActive = (n % 3) == 0;
+            arp.setArpeggiatorNoteLength ((QBNoteLength) (n % QBNoteLengths::count), false);
+            arp.setSequencerActive ((n % 3) == 0, false);
             layer (n % 4).getChordEngine().key = n % 12;
 
             // Alternately one and no stored slot, so a stale "S" would show.
@@ -638,7 +638,7 @@ void randomEdit (QBManager& m, juce::Random& random)
         case 1:  m.getLayer (i).setPan (2.0f * x - 1.0f, true, false); break;
         case 2:  m.getLayer (i).setLink (random.nextBool(), false); break;
         case 3:  m.getLayer (i).getSamplerEngine().setAttack (x, true, false); break;
-        case 4:  m.getLayer (i).getArpEngine().noteLength = (juce::uint8) random.nextInt (21); break;
+        case 4:  m.getLayer (i).getArpEngine().setArpeggiatorNoteLength ((QBNoteLength) random.nextInt (QBNoteLengths::count), true); break;
         case 5:  m.getLayer (i).getEffectChain().loadSlots (effectsWithSlot (random.nextInt (4), 1 + random.nextInt (11), x).get()); break;
         case 6:  m.getModulationEngine (i).setSequencerStepValue (random.nextInt (32), x); break;
         case 7:  m.getModulationEngine (i).addModulationToParamsList ({ "PAN LAYER " + juce::String (1 + random.nextInt (4)), x, 0.0f, false }); break;
