@@ -191,7 +191,7 @@ void QBActionManager::recordModulationEngine (int engineIndex, ModulationRecord&
     for (int step = 0; step < QBModulationEngine::numSequencerSteps; ++step)
         record.steps[(size_t) step] = engine.getSequencerStepValue (step);
 
-    record.targets = engine.getAssignments();
+    record.targets = engine.getModulationParamsList();
     record.bypassAll = engine.isBypassAllActive() ? 1 : 0;
     record.infinityOn = engine.isInfinityActive() ? 1 : 0;
     record.infinityCounter = (juce::uint8) engine.getInfinityCounter();
@@ -304,7 +304,7 @@ void QBActionManager::restoreModulationEngine (int engineIndex, const Modulation
     const auto inPlugin = ! QBProgramKind::isStandaloneProgram();
     auto& engine = manager.getModulationEngine (engineIndex);
 
-    engine.setSelectedShapeType (record.shape, false);
+    engine.setSelectedShapeType ((QBModulationShapeTypes) record.shape, false);
 
     if (inPlugin)
         engine.setSyncActive (record.sync != 0, false);
@@ -312,10 +312,10 @@ void QBActionManager::restoreModulationEngine (int engineIndex, const Modulation
     engine.setFrequency (record.rate, false);
 
     if (inPlugin)
-        engine.setLoopLengthRate (record.noteLength, false);
+        engine.setLoopLengthRate ((QBLoopLength) record.noteLength, false);
 
     engine.setRetriggerActive (record.retrigger != 0, false);
-    engine.setMotion (record.motion, false);
+    engine.setMotion ((QBModulationMotion) record.motion, false);
     engine.setSequencerLenghtStepsNumber (record.numSteps);
     engine.setBypassAllActive (record.bypassAll != 0);
     engine.setInfinityActive (record.infinityOn != 0, false);

@@ -378,7 +378,7 @@ void QBAudioProcessorGraph::buildModulationTargets()
         for (int type = 1; type < numEffectTypes; ++type)
             for (const auto& id : modulatableParameterIds()[(size_t) type])
                 modulationTargets[(size_t) slot][(size_t) type].push_back ({ juce::Identifier (id),
-                                                                             QBIds::effectIds[(size_t) type] + " " + id + suffix });
+                                                                             QBModulationEngine::makeTargetKey (QBIds::effectIds[(size_t) type] + " " + id + suffix) });
     }
 }
 
@@ -398,15 +398,15 @@ void QBAudioProcessorGraph::applyModulations()
         {
             const auto& engine = manager->getModulationEngine (e);
 
-            if (! engine.hasAssignments())
+            if (! engine.hasModulations())
                 continue;
 
             for (const auto& target : modulationTargets[(size_t) slot][(size_t) type])
             {
-                const auto [notApplied, value] = engine.getModulationValueForParameter (target.name, false);
+                const auto answer = engine.getModulationValueForParameter (target.key, false);
 
-                if (! notApplied)
-                    writeModulatedValue (slot, target.parameterId, value);
+                if (! answer.notApplied)
+                    writeModulatedValue (slot, target.parameterId, answer.value);
             }
         }
     }
@@ -528,9 +528,9 @@ void QBAudioProcessorGraph::removeNamesOfEffect (int effectType, int slot)
     {
         auto& engine = manager->getModulationEngine (e);
 
-        for (const auto& assignment : engine.getAssignments())
-            if (belongsToSlot (assignment.target, effectType, slot))
-                engine.removeModulationWithName (assignment.target);
+        for (const auto& [name, parameter] : engine.getModulationParamsList())
+            if (belongsToSlot (name, effectType, slot))
+                engine.removeModulationWithName (name);
     }
 
     auto& mappings = manager->getMidiManager().getMappingsManager();

@@ -2,6 +2,7 @@
 
 #include "core/QBEffectType.h"
 #include "core/qbr/ListenerList.h"
+#include "engine/performance/QBModulationEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -221,11 +222,11 @@ private:
     static juce::XmlElement* findSlotElement (const juce::XmlElement& xml, int slot) noexcept;
 
     /** One modulatable parameter of one slot's effect: the attribute it lives in and its
-        target name, built once per chain. */
+        target name with the engines' lookup key, built once per chain. */
     struct ModulationTarget
     {
         juce::Identifier parameterId;
-        juce::String name;
+        QBModulationEngine::TargetKey key;
     };
 
     void buildModulationTargets();

@@ -1,6 +1,7 @@
 #include "engine/sampler/QBLayer.h"
 
 #include "core/QBExposedParameter.h"
+#include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
 #include "core/QBParameterText.h"
 #include "core/QBPlayhead.h"
@@ -86,11 +87,11 @@ QBLayer::QBLayer (QBManager* owner, juce::uint8 layerIndex)
       samplerEngine (std::make_unique<QBSamplerEngineMPE> (owner->getMidiManager().getLayerInstrument (layerIndex), owner, this)),
       arpEngine (std::make_unique<QBArpEngine> (owner, layerIndex)),
       chordEngine (std::make_unique<QBChordEngine> (owner)),
-      volumeTarget ("VOLUME LAYER " + juce::String (layerIndex + 1)),
-      panTarget ("PAN LAYER " + juce::String (layerIndex + 1)),
-      octaveTarget ("OCTAVE LAYER " + juce::String (layerIndex + 1)),
-      transposeTarget ("TRANSPOSE LAYER " + juce::String (layerIndex + 1)),
-      fineTarget ("FINE LAYER " + juce::String (layerIndex + 1))
+      volumeTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::volumeLayer, layerIndex + 1))),
+      panTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::panLayer, layerIndex + 1))),
+      octaveTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::octaveLayer, layerIndex + 1))),
+      transposeTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::transposeLayer, layerIndex + 1))),
+      fineTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::fineLayer, layerIndex + 1)))
 {
     stepPanner.setRule (juce::dsp::Panner<float>::Rule::balanced);
     stepPanner.prepare (spec);
@@ -159,14 +160,15 @@ void QBLayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     {
         const auto& engine = manager->getModulationEngine (i);
 
-        if (! engine.hasAssignments())
+        if (! engine.hasModulations())
             continue;
 
-        gainFactor *= engine.getModulationValueForParameter (volumeTarget, false).second;
-        panOffset += engine.getModulationValueForParameter (panTarget, false).second;
-        pitchOffset += engine.getModulationValueForParameter (octaveTarget, false).second
-                     + engine.getModulationValueForParameter (transposeTarget, false).second
-                     + engine.getModulationValueForParameter (fineTarget, false).second;
+        // A parameter an engine leaves alone reads as its default: volume 1, pan and pitch 0.
+        gainFactor *= engine.getModulationValueForParameter (volumeTarget, false).value;
+        panOffset += engine.getModulationValueForParameter (panTarget, false).value;
+        pitchOffset += engine.getModulationValueForParameter (octaveTarget, false).value
+                     + engine.getModulationValueForParameter (transposeTarget, false).value
+                     + engine.getModulationValueForParameter (fineTarget, false).value;
     }
 
     if (arpEngine->isActive() && arpEngine->isSequencerActive())

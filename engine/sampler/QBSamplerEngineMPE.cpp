@@ -245,6 +245,16 @@ void QBSamplerEngineMPE::selectSoundPlayedFromMidi (const juce::MPENote& note)
     list.getListeners().call ([] (QBSoundsManager::Listener& l) { l.soundsChanged(); });
 }
 
+bool QBSamplerEngineMPE::hasSoundingVoice() const noexcept
+{
+    // The voices are made with the engine and never replaced, so the array needs no lock.
+    for (auto* voice : voices)
+        if (auto* samplerVoice = dynamic_cast<const QBSamplerVoiceMPE*> (voice); samplerVoice != nullptr && samplerVoice->playing)
+            return true;
+
+    return false;
+}
+
 void QBSamplerEngineMPE::retriggerModulationEngines()
 {
     for (int i = 0; i < QBManager::numModulationEngines; ++i)

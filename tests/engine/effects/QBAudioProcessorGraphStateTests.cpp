@@ -51,15 +51,15 @@ protected:
 
     void addTarget (int engine, const juce::String& name)
     {
-        manager().getModulationEngine (engine).addModulationToParamsList ({ name, 0.5f, 0.0f, false });
+        manager().getModulationEngine (engine).addModulationToParamsList (name, QBModulationParameter (0.5f, 0.0f, false), true);
     }
 
     juce::StringArray targetsOf (int engine)
     {
         juce::StringArray names;
 
-        for (const auto& assignment : manager().getModulationEngine (engine).getAssignments())
-            names.add (assignment.target);
+        for (const auto& [name, parameter] : manager().getModulationEngine (engine).getModulationParamsList())
+            names.add (name);
 
         return names;
     }

@@ -331,15 +331,22 @@ TEST_F (QBNoiseSamplerTest, AParameterUpdateOnAnotherThreadLoadsOnThePoolLater)
 
 TEST_F (QBNoiseSamplerTest, DestroyingAGeneratorRemovesOnlyItsOwnLoadJobs)
 {
-    // Every pool thread held, so that the load jobs wait in the queue.
+    // Every pool thread held, so that the load jobs wait in the queue. The holding jobs share
+    // their event and count: a job still waking from its wait may outlive this test.
+    struct Hold
+    {
+        juce::WaitableEvent release { true };
+        std::atomic<int> held { 0 };
+    };
+
     auto pool = qbr::ThreadPool::getShared();
-    juce::WaitableEvent release (true);
-    std::atomic<int> held { 0 };
+    const auto hold = std::make_shared<Hold>();
+    auto& release = hold->release;
 
     for (int i = 0; i < pool->getNumThreads(); ++i)
-        pool->addJob ([&] { ++held; release.wait (10000); });
+        pool->addJob ([hold] { ++hold->held; hold->release.wait (10000); });
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return held.load() == pool->getNumThreads(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hold->held.load() == pool->getNumThreads(); }));
 
     auto kept = std::make_unique<QBNoiseSampler> (&manager(), 1);
     auto dropped = std::make_unique<QBNoiseSampler> (&manager(), 2);
