@@ -3,6 +3,7 @@
 // chord generator off, timed in the same run on another layer of the same instrument.
 
 #include "BenchSampleFiles.h"
+#include "BlockTimer.h"
 
 #include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordEngine.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <deque>
 
 namespace
@@ -68,28 +68,6 @@ private:
     int changeCount = 1;
 };
 
-/** Times one layer block at a time and keeps the mean. */
-class LayerTimer
-{
-public:
-    template <typename Work>
-    double time (Work&& work)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        work();
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-        total += seconds;
-        ++count;
-        return seconds;
-    }
-
-    double getMeanSeconds() const   { return count > 0 ? total / (double) count : 0.0; }
-
-private:
-    double total = 0.0;
-    juce::int64 count = 0;
-};
-
 void BM_ChordsIntoArpeggiator (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
@@ -102,7 +80,7 @@ void BM_ChordsIntoArpeggiator (benchmark::State& state)
     auto& anchorLayer = processor->getManager().getLayer (1);
 
     for (auto* layer : { &chordLayer, &anchorLayer })
-        layer->getArpEngine().active = true;
+        layer->getArpEngine().setActive (true, false);
 
     auto& chords = chordLayer.getChordEngine();
     chords.enabled = true;
@@ -119,10 +97,10 @@ void BM_ChordsIntoArpeggiator (benchmark::State& state)
         buffer->ensureSize (8192);
 
     HeldKeys player;
-    LayerTimer chordTimer, anchorTimer;
+    bench::BlockTimer chordTimer, anchorTimer;
     juce::int64 position = 0;
 
-    const auto runBlock = [&] (QBLayer& layer, juce::MidiBuffer& midi, LayerTimer& timer)
+    const auto runBlock = [&] (QBLayer& layer, juce::MidiBuffer& midi, bench::BlockTimer& timer)
     {
         midi.clear();
         midi.addEvents (keys, 0, -1, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace bench
 {
@@ -16,13 +17,20 @@ public:
     template <typename Work>
     void time (benchmark::State& state, Work&& work)
     {
+        state.SetIterationTime (time (std::forward<Work> (work)));
+    }
+
+    /** Times work that is not the iteration's own (an anchor timed in the same loop). */
+    template <typename Work>
+    double time (Work&& work)
+    {
         const auto started = std::chrono::steady_clock::now();
         work();
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-        state.SetIterationTime (seconds);
         worst = std::max (worst, seconds);
         total += seconds;
         ++count;
+        return seconds;
     }
 
     double getMeanSeconds() const   { return count > 0 ? total / (double) count : 0.0; }

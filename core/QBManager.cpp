@@ -78,6 +78,7 @@ QBManager::~QBManager()
     // The library manager goes last, but its jobs may use the layers and caches that go before
     // it: they are stopped first.
     libraryManager->removeJobs ({});
+    libraryManager->getGroupManager().stopListeningToSoundLists();
 }
 
 void QBManager::buildLayers()
@@ -198,9 +199,10 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
 
     for (int i = 0; i < numLayers; ++i)
     {
-        // A preset whose layer has sounds but no group saves them as a new user group
-        // ("GUser Group <n>") once the group manager can write groups; until then the name
-        // stays as it is.
+        // A preset keeps a layer's sounds that belong to no group as a new user group.
+        if (asPreset && groups.getGroupName (i).isEmpty() && layers[(size_t) i]->getSamplerEngine().getSounds().getNumSounds() > 0)
+            groups.saveStatePart ((juce::uint8) i);
+
         element.setAttribute ("g" + juce::String (i), groups.getGroupName (i));
         layers[(size_t) i]->saveToXml (*layersElement->createNewChildElement ("L"));
     }

@@ -1,5 +1,6 @@
 #include "engine/performance/QBMidiManager.h"
 
+#include "core/QBChoiceLists.h"
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
@@ -29,11 +30,6 @@ namespace
     {
         return juce::jlimit (low, high, element.getIntAttribute (name, fallback));
     }
-
-    /** Note names by index: a flat sits 12 above its sharp, so index modulo 12 is the pitch
-        class; the empty entries only fill the gaps. */
-    const std::array<const char*, 23> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B",
-                                                  "", "Db", "", "Eb", "", "", "Gb", "", "Ab", "", "Bb" };
 }
 
 QBMidiManager::QBMidiManager (QBManager& owner)
@@ -538,9 +534,8 @@ int QBMidiManager::parseNoteName (const juce::String& text)
     const auto octave = firstDigit < 0 ? octaveWithoutNumber : (juce::int64) text.substring (firstDigit).getIntValue() + 2;
     const auto name = (firstDigit < 0 ? text : text.substring (0, firstDigit)).trim();
 
-    const auto found = std::find_if (noteNames.begin(), noteNames.end(),
-                                     [&name] (const char* candidate) { return name.equalsIgnoreCase (candidate); });
-    const auto index = found == noteNames.end() ? -1 : (int) std::distance (noteNames.begin(), found);
+    // A flat sits 12 above its sharp in the list, so the position modulo 12 is the pitch class.
+    const auto index = QBChoiceLists::noteNames.indexOf (name, true);
 
     // Truncated towards zero: a name that is not in the table counts as -1.
     const auto note = (juce::int64) (index % 12) + 12 * octave;

@@ -472,7 +472,7 @@ TEST_F (ActionManagerTest, UndoLeavesEverythingOutsideTheSnapshotAlone)
                                     [] (QBManager& m) { auto& e = m.getLayer (2).getSamplerEngine(); return juce::String (e.getKeyboardRangeMin()) + " " + juce::String (e.getKeyboardRangeMax()); } },
         { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern2", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
                                     [] (QBManager& m) { juce::XmlElement parent ("p"); m.getArpsManager().saveToXml (parent, false); return singleLine (parent); } },
-        { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().setGroupName ("Strings", 1, true); },
+        { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().saveGroupWithName ("GStrings", 1); },
                                     [] (QBManager& m) { return m.getLibraryManager().getGroupManager().getGroupName (1); } },
         { "editor page",            [] (QBManager& m) { m.setCurrentEditorPanel (QBEditorPanel::arpeggiator); },
                                     [] (QBManager& m) { return juce::String (m.getCurrentEditorPanel()); } },

@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordTables.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/sampler/QBLayer.h"
@@ -622,6 +623,23 @@ TEST_F (ChordLayerTest, DisablingWhileAChordSoundsReleasesItAtTheNextBlock)
 
         EXPECT_TRUE (playLayer ({}, 1024).empty()) << "released once";
     }
+}
+
+TEST_F (ChordLayerTest, TheArpeggiatorTakesTheChordInsteadOfThePlayedKey)
+{
+    auto& arp = layer().getArpEngine();
+    arp.setActive (true, false);
+
+    playLayer ({ noteOn (0, c4) }, 512);
+    auto held = arp.getHeldNotes();
+    std::sort (held.begin(), held.end());
+    EXPECT_EQ (held, (std::vector<int> { 60, 63, 67 }));
+
+    // The root's release ends the chord, and with it every key the arpeggiator holds.
+    playLayer ({ noteOff (0, c4) }, 512);
+    EXPECT_TRUE (arp.getHeldNotes().empty());
+
+    arp.setActive (false, false);
 }
 
 } // namespace
