@@ -390,7 +390,9 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
         applyRamp (*info.buffer, numChannels, offset, n, mainGain, newMainGain);
         mainGain = newMainGain;
 
-        if (inLoop && (stepStart < l.loopStart + l.crossfade || stepStart >= l.loopEnd - l.crossfade))
+        // Without a crossfade there is no tail: a ping-pong head that has just turned at the
+        // loop end starts there, and would otherwise fade in frames from beyond the loop.
+        if (inLoop && l.crossfades && (stepStart < l.loopStart + l.crossfade || stepStart >= l.loopEnd - l.crossfade))
         {
             int tailStart = 0;
             bool tailRunsForward = true;
