@@ -5,6 +5,7 @@
 // anchor), in the same run.
 
 #include "BenchSampleFiles.h"
+#include "BlockTimer.h"
 #include "ResamplingAnchor.h"
 
 #include "core/QBSettings.h"
@@ -232,38 +233,6 @@ private:
     std::vector<QBSamplerSound*> sounds;
 };
 
-/** Times every iteration itself, so that the worst block can be reported beside the mean. */
-class BlockTimer
-{
-public:
-    /** Times `work` as the benchmark's iteration. */
-    template <typename Work>
-    void time (benchmark::State& state, Work&& work)
-    {
-        state.SetIterationTime (time (std::forward<Work> (work)));
-    }
-
-    /** Times `work` for this timer only; returns the seconds it took. */
-    template <typename Work>
-    double time (Work&& work)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        work();
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-        worst = std::max (worst, seconds);
-        total += seconds;
-        ++count;
-        return seconds;
-    }
-
-    double getMeanSeconds() const   { return count > 0 ? total / (double) count : 0.0; }
-    double getWorstSeconds() const  { return worst; }
-
-private:
-    double worst = 0.0, total = 0.0;
-    juce::int64 count = 0;
-};
-
 /** Steady blocks with "notes" notes held on every layer (none: idle). Between blocks the
     read-cache workers load the read-ahead, untimed, as they would while a real block lasts.
     With `anchored`, every block of the voices is followed by a block of the anchor (timed
@@ -308,7 +277,7 @@ void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode, bool ancho
     if (anchored)
         anchor = std::make_unique<AnchorScene> (playing.blockSize, notesPerLayer);
 
-    BlockTimer timer, anchorTimer;
+    bench::BlockTimer timer, anchorTimer;
     const auto directBefore = playing.numDirectReads();
 
     for (auto _ : state)
@@ -348,7 +317,7 @@ void BM_ResamplingAnchor (benchmark::State& state)
     for (int i = 0; i < 200; ++i)
         anchor.process();
 
-    BlockTimer timer;
+    bench::BlockTimer timer;
 
     for (auto _ : state)
         timer.time (state, [&] { anchor.process(); });
@@ -383,7 +352,7 @@ void BM_NoteOn (benchmark::State& state)
     if (! cold)
         playing.waitForPreloads();
 
-    BlockTimer timer;
+    bench::BlockTimer timer;
     const auto directBefore = playing.numDirectReads();
 
     for (auto _ : state)

@@ -263,11 +263,12 @@ void QBActionManager::restoreLayer (int layerIndex, const LayerRecord& record)
     layer.getChordEngine().loadFromXml (&record.chord);
     layer.getArpEngine().loadFromXml (&record.arp, false);
 
+    // The on switch comes last and updates the graph, so the audio follows every flag restored.
     auto& chain = layer.getEffectChain();
     restoreSlotsSwitchesAndTypes (chain, record.chain);
     chain.loadSlotsFromXml (record.chain.effects);
     chain.setActive (record.chain.on != 0);
-    chain.setSelectedSlot (record.chain.selectedSlot);
+    chain.setSelectedSlot (record.chain.selectedSlot, false);
 
     // Reading back an unchanged list would replace every sound with an equal new one and cut,
     // with a click, the notes that play them: an undo of another control must not do that.
@@ -284,6 +285,8 @@ bool QBActionManager::soundListEquals (const QBSamplerEngineMPE& engine, const j
 
 void QBActionManager::restoreSlotsSwitchesAndTypes (QBAudioProcessorGraph& chain, const ChainRecord& record)
 {
+    const juce::ScopedLock sl (chain.getLock());
+
     for (int slot = 0; slot < numSlots; ++slot)
     {
         chain.setSlotBypassed (slot, record.bypassed[(size_t) slot] != 0);
@@ -329,11 +332,12 @@ void QBActionManager::restoreMaster (const State& state)
     master.setVolume (state.masterVolume, false);
     master.setPan (state.masterPan, false);
 
-    // The master's chain takes its slot settings last.
+    // The master's chain takes its slot settings last; reading them updates the graph with
+    // every flag restored before.
     auto& chain = master.getEffectChain();
     restoreSlotsSwitchesAndTypes (chain, state.masterChain);
     chain.setActive (state.masterChain.on != 0);
-    chain.setSelectedSlot (state.masterChain.selectedSlot);
+    chain.setSelectedSlot (state.masterChain.selectedSlot, false);
     chain.loadSlotsFromXml (state.masterChain.effects);
 }
 

@@ -313,6 +313,14 @@ const juce::String sampleArchiveExtension { ".qvsample" };
 const juce::String sampleArchiveFileName  = "samples" + sampleArchiveExtension;
 
 //==================================================================================================
+const juce::String libraryFileName           { "library.kvx" };
+const juce::String libraryFormatVersion      { "1" };
+const juce::String userPresetsFolderName     { "User" };
+const juce::String importedPresetsFolderName { "Imported" };
+const juce::String imageCacheFolderName      { "ImageCache" };
+const juce::String importedSamplesFolderName { "Imported Samples" };
+
+//==================================================================================================
 const juce::String effectsTag           { "Effects" };
 const juce::String modulationEffectsTag { "ModulationEffects" };
 

@@ -147,6 +147,17 @@ namespace QBIds
     extern const juce::String sampleArchiveFileName;    // "samples.qvsample"
 
     //==============================================================================================
+    // The sound library's file and folders: the file and the three folders sit in the presets
+    // folder, "Imported Samples" in the sample library.
+
+    extern const juce::String libraryFileName;              // "library.kvx"
+    extern const juce::String libraryFormatVersion;         // "1", written as "v"
+    extern const juce::String userPresetsFolderName;        // "User"
+    extern const juce::String importedPresetsFolderName;    // "Imported"
+    extern const juce::String imageCacheFolderName;         // "ImageCache"
+    extern const juce::String importedSamplesFolderName;    // "Imported Samples"
+
+    //==============================================================================================
     // Element tags of an effect chain.
 
     extern const juce::String effectsTag;              // "Effects"

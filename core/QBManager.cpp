@@ -73,7 +73,12 @@ QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
     libraryManager = std::make_unique<QBLibraryManager> (*this);
 }
 
-QBManager::~QBManager() = default;
+QBManager::~QBManager()
+{
+    // The library manager goes last, but its jobs may use the layers and caches that go before
+    // it: they are stopped first.
+    libraryManager->removeJobs ({});
+}
 
 void QBManager::buildLayers()
 {
@@ -181,7 +186,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
 
     if (! asPreset)
     {
-        element.setAttribute ("preset", libraryManager->getLoadedPreset());
+        element.setAttribute ("preset", libraryManager->getLoadedPresetName());
         element.setAttribute ("e-width", editorWidth);
         element.setAttribute ("e-height", editorHeight);
         element.setAttribute ("e-panel", (int) currentEditorPanel);
@@ -212,7 +217,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
     element.setAttribute ("globalPitchBendDepth", midiManager.getGlobalPitchBendDepth());
 
     if (! asPreset)
-        midiManager.saveToXml (element);
+        midiManager.saveToXml (element.createNewChildElement ("MidiManager"));
 
     midiManager.getMappingsManager().saveToXml (element, asPreset);
     xyPad->saveToXml (element);
@@ -303,7 +308,7 @@ void QBManager::initState()
 
     libraryManager->setLoadedPreset ({});
     libraryManager->setSelectedPackIndex (-1);
-    libraryManager->setBrowserFolder (0);
+    libraryManager->setBrowserFolder (QBLibraryManager::FolderId::soundsFolder);
     libraryManager->setPresetFilterCategory (0);
 
     xyPad->reset();

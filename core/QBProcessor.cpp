@@ -271,7 +271,7 @@ void QBProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (! QBProgramKind::isStandaloneProgram())
         writeHostMidiOutput (midiMessages, juce::jmax (0, m));
 
-    manager.getMaster().processBlock (mainBusView, midiMessages);
+    manager.getMaster().processBlock (mainBusView);
 
     if (m > 0)
         addPreview (main, startOffset, m);
@@ -434,10 +434,12 @@ void QBProcessor::renderLayer (int layerIndex, juce::AudioBuffer<float>& buffer,
         }
     }
 
+    // The device's queue takes the events without waiting or allocating; its sender thread
+    // sends them in time.
     auto& midiManager = manager.getMidiManager();
     const juce::ScopedLock sl (midiManager.getLock());
 
-    if (auto* device = midiManager.getOutputDevice (layerIndex); device != nullptr && ! layerMidiOut[(size_t) layerIndex].isEmpty())
+    if (auto* device = midiManager.getLayerOutput (layerIndex).device.get(); device != nullptr && ! layerMidiOut[(size_t) layerIndex].isEmpty())
         device->sendBlockOfMessages (layerMidiOut[(size_t) layerIndex], juce::Time::getMillisecondCounterHiRes(), midiManager.getSampleRate());
 }
 
@@ -478,12 +480,12 @@ void QBProcessor::writeHostMidiOutput (juce::MidiBuffer& midiMessages, int numSa
                 appendEvents (midiMessages, layerMidiOut[(size_t) i], numSamples);
     }
 
-    auto& hostQueue = midiManager.getHostOutputQueue();
+    auto& pending = midiManager.getPendingHostOutput();
 
-    if (! hostQueue.isEmpty())
+    if (! pending.isEmpty())
     {
-        appendEvents (midiMessages, hostQueue, numSamples);
-        hostQueue.clear();
+        appendEvents (midiMessages, pending, numSamples);
+        pending.clear();
     }
 }
 
@@ -587,7 +589,7 @@ void QBProcessor::handleAsyncUpdate()
     if (bank == 0)
         presets = &library.getFavorites();
     else if (bank <= (int) library.getPacks().size())
-        presets = &library.getPacks()[library.getPacks().size() - (size_t) bank].presets;
+        presets = &library.getPacks()[library.getPacks().size() - (size_t) bank]->presets;
 
     const auto k = (size_t) (program - 1);
 

@@ -1,7 +1,15 @@
 #pragma once
 
+#include "core/QBDataFolders.h"
 #include "core/qbr/ListenerList.h"
+#include "core/qbr/MessageThreadCaller.h"
+#include "editor/framework/QBPopupType.h"
+#include "library/QBLibraryJob.h"
+#include "library/QBLibraryPack.h"
 
+#include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -10,79 +18,265 @@ class QBManager;
 class QBGroupManager;
 
 /**
-    The sound library: packs, presets, favourites and the sample-library folder. Owns the group
-    manager. Message thread, except the background jobs it runs on the shared pool.
+    The sound library of one instance: where presets, pack pictures and the library file live,
+    the pack list, the user's presets and favourites, the browsing state, the loaded preset and
+    the pack being edited. It tells the editor of every change through its listeners and runs its
+    long work as jobs on the shared pool. Owns the group manager.
 
     A preset is named by its reference: "U" + name for a user preset (Presets/User/name.qvset),
     "I" + pack folder + "/" + name for an imported one (Presets/Imported/folder/name.qvset).
+
+    Threads: built, destroyed and used on the message thread. Jobs run on the shared pool; they
+    reach the editor through the listeners, the popup controller and callOnMessageThread, all of
+    which deliver on the message thread. `lock` (recursive) guards the pack list, the packs'
+    preset sets, `userPresets` and `favorites` while they change; read-only walks on the message
+    thread take no lock. The library file's job gets a finished document, so it touches nothing
+    of the manager.
+
+    Destruction cancels this manager's own jobs and waits for them (running jobs are asked to
+    stop), then finishes a library-file write that had not run yet, so closing an instance never
+    leaves a change unsaved or a job running on a manager that has gone.
 */
 class QBLibraryManager
 {
 public:
+    using Pack = QBLibraryPack;
+    using PackImage = QBLibraryPackImage;
+
+    /** The folder the library browser shows. */
+    enum class FolderId : juce::uint8
+    {
+        soundsFolder = 0,       // the packs ("Sounds")
+        userFolder = 1,         // the user's presets ("User")
+        favoritesFolder = 2     // the favourites ("Favorites")
+    };
+
+    /** The preset whose groups the library browser shows. */
+    struct PreloadedPreset
+    {
+        juce::String name;
+        std::array<juce::String, 4> groupNames;
+        std::array<juce::uint8, 4> layerGroupEdited {};
+        std::array<std::unique_ptr<juce::XmlElement>, 4> layerSounds;
+        std::array<juce::uint8, 3> tags {};
+    };
+
+    /** Every slot has an empty default; a listener overrides what it needs. Called on the
+        message thread only. */
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void loadedPresetChanged() {}
-        virtual void selectedPackChanged() {}
+
+        /** The loaded preset changed, or its reference did; passes the reference held when the
+            listener is called. */
+        virtual void loadedPresetChanged (juce::String /*loadedPresetName*/) {}
+        virtual void preloadedPresetChanged (juce::String /*preloadedPresetName*/) {}
         virtual void browserFolderChanged() {}
-        virtual void presetFilterCategoryChanged() {}
-        virtual void libraryErrorShown (const juce::String&) {}
+        virtual void selectedPackChanged() {}
+        virtual void presetFilterChanged() {}
+        virtual void favoritesChanged() {}
+        virtual void packImageChanged (juce::int16 /*packIndex*/) {}
+
+        /** The current pack may have changed (see getCurrentPack). */
+        virtual void cachedPackChanged() {}
+        virtual void packListChanged() {}
+        virtual void presetPreviewChanged() {}
+        virtual void colourPickerClosed (bool /*accepted*/, juce::uint8 /*colourIndex*/) {}
     };
 
-    struct Pack
-    {
-        juce::String name;
-        std::set<juce::String> presets;   // preset references, in the framework's string order
-    };
+    static const juce::String saveContentJobName;   // "library-save-content"
 
-    explicit QBLibraryManager (QBManager& manager);
+    /** Builds the folder tree and reads the library; when the tree cannot be made the user is
+        told once and the manager holds no library. The folders default to the user's. */
+    explicit QBLibraryManager (QBManager& manager, const QBUserFolders& folders = getUserDocumentsFolders());
     ~QBLibraryManager();
 
-    /** Reads the preset file a reference names and applies it as a preset. Returns false and
-        reports the error when the file holds no preset. */
-    bool loadPreset (const juce::String& reference);
+    void addListener (Listener* listener)               { listeners.add (listener); }
+    void removeListener (Listener* listener)            { listeners.remove (listener); }
 
+    //==============================================================================
+    // Notifications. Callable on any thread: off the message thread they are delivered later,
+    // in order, on the message thread; names are read when a listener is called.
+
+    void notifyLoadedPresetChanged();
+    void notifyPreloadedPresetChanged();
+    void notifyBrowserFolderChanged();
+    void notifySelectedPackChanged();
+    void notifyPresetFilterChanged();
+    void notifyFavoritesChanged();
+    void notifyPackImageChanged (juce::int16 packIndex);
+    void notifyCachedPackChanged();
+    void notifyPackListChanged();
+    void notifyPresetPreviewChanged();
+    void notifyColourPickerClosed (bool accepted);
+
+    //==============================================================================
+    // Folders and references. These read only what construction fixed; any thread.
+
+    /** The file of a preset reference: "U" names Presets/User, any other first letter
+        Presets/Imported; "/" inside the name descends into sub-folders. A reference that would
+        lead out of its folder names no file. */
     juce::File getPresetFile (const juce::String& reference) const;
 
+    /** The name shown for a reference: after the first "/" for an imported preset that has
+        one, otherwise without the first letter. */
+    static juce::String getPresetDisplayName (const juce::String& reference);
+
+    const juce::File& getUserPresetsFolder() const noexcept     { return userPresetsFolder; }
+    const juce::File& getImportedPresetsFolder() const noexcept { return importedPresetsFolder; }
+    const juce::File& getImageCacheFolder() const noexcept      { return imageCacheFolder; }
+    const juce::File& getLibraryFile() const noexcept           { return libraryFile; }
+    const juce::File& getSampleLibraryFolder() const noexcept   { return libraryPath; }
+    const juce::File& getDefaultSampleLibraryFolder() const noexcept    { return defaultLibraryPath; }
+
+    /** False when the folder tree could not be made: then nothing is read or saved. */
+    bool hasLibrary() const noexcept                            { return libraryLoaded; }
+
+    //==============================================================================
+    // The library file.
+
+    /** Rescans the user presets and reads the library file: the sample library folder, the
+        favourites and the packs. A missing, unreadable or foreign file keeps what is held. */
+    void loadContent();
+
+    /** Lists the preset files directly in Presets/User as "U" references. */
+    void scanUserPresets();
+
+    /** Writes the library file in the background from the state as it is now, replacing a
+        write of this manager that has not run yet. Waits for one that is running. */
+    void saveContent();
+
+    //==============================================================================
+    // The loaded preset and favourites.
+
+    /** Applies a preset file; a file that holds no preset is reported and changes nothing. */
+    void loadPreset (const juce::String& reference);
+
+    /** Records which preset the instrument holds without applying it. */
     void setLoadedPreset (const juce::String& reference);
-    const juce::String& getLoadedPreset() const noexcept    { return loadedPreset; }
 
+    const juce::String& getLoadedPresetName() const noexcept        { return loadedPresetName; }
+    juce::int16 getLoadedPresetPackIndex() const noexcept           { return loadedPresetPackIndex; }
+    const std::array<juce::uint8, 3>& getLoadedPresetTags() const noexcept  { return loadedPresetTags; }
+    const PreloadedPreset& getPreloadedPreset() const noexcept      { return preloadedPreset; }
+
+    /** Makes a preset a favourite or not; a change is announced and saved. */
+    void setFavorite (const juce::String& reference, bool favorite);
+    bool isFavorite (const juce::String& reference) const           { return favorites.count (reference) > 0; }
+    const std::set<juce::String>& getFavorites() const noexcept     { return favorites; }
+    const std::set<juce::String>& getUserPresets() const noexcept   { return userPresets; }
+
+    /** The first pack whose presets hold the reference, or -1. */
+    juce::int16 findPackOfPreset (const juce::String& reference) const;
+
+    //==============================================================================
+    // Browsing state.
+
+    void setBrowserFolder (FolderId folder);
     void setSelectedPackIndex (juce::int16 index);
-    void setBrowserFolder (juce::uint8 folder);
     void setPresetFilterCategory (juce::uint8 category);
-    juce::int16 getSelectedPackIndex() const noexcept       { return selectedPackIndex; }
-    juce::uint8 getBrowserFolder() const noexcept           { return browserFolder; }
-    juce::uint8 getPresetFilterCategory() const noexcept    { return presetFilterCategory; }
+    FolderId getBrowserFolder() const noexcept                      { return browserFolder; }
+    juce::int16 getSelectedPackIndex() const noexcept               { return selectedPackIndex; }
+    juce::uint8 getPresetFilterCategory() const noexcept            { return presetFilterCategory; }
 
-    std::set<juce::String>& getFavorites() noexcept         { return favorites; }
-    std::vector<Pack>& getPacks() noexcept                  { return packs; }
+    //==============================================================================
+    // Packs and the theme.
 
-    const juce::File& getSampleLibraryFolder() const noexcept   { return sampleLibraryFolder; }
+    /** The pack list, in library-file order; change it under getLock(). */
+    std::vector<std::unique_ptr<Pack>>& getPacks() noexcept         { return packs; }
+    const std::vector<std::unique_ptr<Pack>>& getPacks() const noexcept { return packs; }
+    juce::CriticalSection& getLock() noexcept                       { return lock; }
 
+    /** Starts editing a working copy: a new pack for a negative index, else a copy of that pack. */
+    Pack* createCachedPack (juce::int16 packIndex);
+    void cachedPackUpdated()                                        { notifyCachedPackChanged(); }
+    Pack* getCachedPack() const noexcept                            { return cachedPack.get(); }
+
+    /** The pack that themes the editor: the working copy; else the selected pack, unless none
+        is selected or a preset is loaded while the library is hidden, when it is the loaded
+        preset's pack. Null when that names no pack. */
+    Pack* getCurrentPack() const;
+
+    /** Theme colour of the current pack (or of a new pack when there is none): 0 to 3 the layer
+        colours, 4 and 5 the gradient, 6 the button background; any other index is white. */
+    juce::Colour getPackColour (juce::uint8 index) const;
+
+    juce::uint8 getColourPickerIndex() const noexcept               { return colourPickerIndex; }
+    void setColourPickerIndex (juce::uint8 index) noexcept          { colourPickerIndex = index; }
+
+    //==============================================================================
+    // Background jobs.
+
+    /** Runs a job of this manager on the shared pool, which deletes it when it has run. */
+    void addJob (std::unique_ptr<QBLibraryJob> job);
+    void addJob (const juce::String& name, QBLibraryJob::Task task);
+
+    /** Drops this manager's waiting jobs of that name (of every name when it is empty), asks
+        its running ones to stop and waits until they have returned. Jobs of other instances
+        are left alone. */
+    void removeJobs (const juce::String& name);
+
+    /** Runs `call` on the message thread (at once when this is it); a call posted from a job
+        does nothing when it arrives after the manager has gone. */
+    void callOnMessageThread (std::function<void (QBLibraryManager&)> call);
+
+    /** Opens and closes a job's progress popup on the message thread, through
+        callOnMessageThread, so a popup is never opened for a manager that has gone. A progress
+        popup still open when the manager goes is closed with it. */
+    void showProgressPopup (QBPopupType type, std::atomic<double>& progress);
+    void closeProgressPopup (QBPopupType type, int result);
+
+    /** Progress of the long jobs, 0 to 1, read by their progress popups. */
+    std::atomic<double> importProgress { 0.0 };
+    std::atomic<double> transferProgress { 0.0 };
+    std::atomic<double> exportProgress { 0.0 };
+    std::atomic<double> archiveProgress { 0.0 };
+
+    //==============================================================================
     /** Starts importing a ".qvpack" archive; always true, since the import reports its own
-        failures. Stand-in until the import job exists: the request is only recorded. */
+        failures. Until the import job exists the request is only recorded. */
     bool importPack (const juce::URL& archive);
     const std::vector<juce::URL>& getRequestedImports() const noexcept  { return requestedImports; }
 
-    QBGroupManager& getGroupManager() noexcept              { return *groupManager; }
-
-    void addListener (Listener* l)                          { listeners.add (l); }
-    void removeListener (Listener* l)                       { listeners.remove (l); }
+    QBGroupManager& getGroupManager() noexcept                      { return *groupManager; }
 
 private:
+    class LibraryFileWrite;
+
+    bool createFolderTree();
+    void readLibraryFile();
+    std::unique_ptr<juce::XmlElement> createLibraryDocument() const;
+
+    juce::uint8 colourPickerIndex = 0;
     QBManager& manager;
-
-    juce::String loadedPreset;
-    juce::int16 selectedPackIndex = -1;
-    juce::uint8 browserFolder = 0;
-    juce::uint8 presetFilterCategory = 0;
-    std::set<juce::String> favorites;
-    std::vector<Pack> packs;
-    juce::File sampleLibraryFolder;
-    std::vector<juce::URL> requestedImports;
+    juce::File defaultLibraryPath;
+    juce::File libraryPath;
     std::unique_ptr<QBGroupManager> groupManager;
-
+    FolderId browserFolder = FolderId::soundsFolder;
+    juce::int16 selectedPackIndex = -1;
+    juce::int16 loadedPresetPackIndex = -1;
+    std::set<juce::String> userPresets;
+    std::set<juce::String> favorites;
+    std::vector<std::unique_ptr<Pack>> packs;
+    std::unique_ptr<Pack> cachedPack;
+    juce::uint8 presetFilterCategory = 0;
+    const juce::File userPresetsFolder;
+    const juce::File importedPresetsFolder;
+    const juce::File imageCacheFolder;
+    const juce::File libraryFile;
+    juce::String loadedPresetName;
+    PreloadedPreset preloadedPreset;
+    std::array<juce::uint8, 3> loadedPresetTags {};
+    bool libraryLoaded = false;
+    std::vector<juce::URL> requestedImports;
+    juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
+
+    // The newest library-file write; finished on destruction when its job never ran.
+    std::shared_ptr<LibraryFileWrite> latestSave;
+
+    // Posted calls do nothing once the manager has gone.
+    qbr::MessageThreadCaller<QBLibraryManager> messageThreadCalls { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QBLibraryManager)
 };

@@ -14,9 +14,13 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   # engine libraries
   libboost-dev librubberband-dev libminizip-dev
+  # embedded resources: the editor's faces and the dictionary the word list is made from
+  fonts-inter wamerican-small
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb x11-utils xdotool jackd2
+  # desktop integration: checks the desktop entry and refreshes the desktop and MIME databases
+  desktop-file-utils shared-mime-info
 )
 
 missing=()

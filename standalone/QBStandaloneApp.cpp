@@ -1,6 +1,9 @@
 #include "standalone/QBStandaloneApp.h"
 
 #include "core/QBIdentifiers.h"
+#include "core/QBManager.h"
+#include "core/QBProcessor.h"
+#include "library/QBLibraryManager.h"
 #include "standalone/QBSignalBridge.h"
 #include "standalone/QBStandaloneHolder.h"
 #include "standalone/QBStandaloneWindow.h"
@@ -77,5 +80,8 @@ void QBStandaloneApp::systemRequestedQuit()
 
 void QBStandaloneApp::resumed()
 {
-    // Linux sends no resume notification; the library is read afresh at every start.
+    // Another instance may have changed the shared library file meanwhile. Linux sends no
+    // resume notification, so there the library is read afresh only at every start.
+    if (window != nullptr)
+        window->getHolder()->getProcessor().getManager().getLibraryManager().loadContent();
 }

@@ -130,12 +130,8 @@ void QBStandaloneHolder::saveState()
     if (auto* device = deviceManager.getCurrentAudioDevice())
         state.audioDevice = device->getName();
 
-    // The MIDI manager writes its settings as a child of what it is given.
-    juce::XmlElement midiParent ("MidiParent");
-    manager->getMidiManager().saveToXml (midiParent);
-
-    if (auto* written = midiParent.getFirstChildElement())
-        state.midi = std::make_unique<juce::XmlElement> (*written);
+    state.midi = std::make_unique<juce::XmlElement> ("Midi");
+    manager->getMidiManager().saveToXml (state.midi.get());
 
     state.midiInputs = QBStandaloneState::enabledInputsInSystemOrder (
         juce::MidiInput::getAvailableDevices(),

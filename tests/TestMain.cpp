@@ -1,5 +1,6 @@
 // The test binary's entry point: no test touches the real home folder.
 
+#include "support/FakeMidiDevices.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ int main (int argc, char** argv)
     // No test talks to whatever X server happens to run here (a parallel test's private Xvfb
     // may own ":0"); tests that need windows start their own server and name it.
     setenv ("DISPLAY", "brindlex-tests-no-display", 1);
+
+    // Nor does any depend on the machine's MIDI devices: every instance starts with none.
+    QBMidiDevices::setFactory ([] { return FakeMidiSystem().makeDevices(); });
 
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();

@@ -31,6 +31,14 @@ public:
         return created;
     }
 
+    /** Returns the shared object while somebody holds it, otherwise nothing; never creates it. */
+    static std::shared_ptr<Type> lock()
+    {
+        auto& r = record();
+        const juce::SpinLock::ScopedLockType lock (r.lock);
+        return r.instance.lock();
+    }
+
 private:
     struct Record
     {

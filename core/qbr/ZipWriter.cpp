@@ -1,5 +1,7 @@
 #include "core/qbr/ZipWriter.h"
 
+#include "core/qbr/FileReplacement.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -320,22 +322,7 @@ bool ZipWriter::writeTo (const juce::File& target, double* progress, juce::Range
     if (items.empty())
         return false;
 
-    // Written beside the target and moved over it, so a failure leaves the target as it was.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        written = writeTo (out, progress, progressRange);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    return written && temporary.overwriteTargetFileWithTemporary();
+    return FileReplacement::write (target, [&] (juce::OutputStream& out) { return writeTo (out, progress, progressRange); });
 }
 
 } // namespace qbr

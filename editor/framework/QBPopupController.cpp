@@ -1,76 +1,121 @@
 #include "editor/framework/QBPopupController.h"
 
+QBPopupController::Popup::Popup (QBPopupType popupType, const juce::String& text, ResultCallback callback, std::atomic<double>* progressValue)
+    : type (popupType),
+      content (QBPopupContent::forType (popupType, text)),
+      resultCallback (std::move (callback)),
+      progress (QBPopupContent::hasProgressBar (popupType) ? progressValue : nullptr)
+{
+}
+
+//==============================================================================
 QBPopupController::QBPopupController() = default;
 
-QBPopupController::~QBPopupController()
-{
-    *alive = false;
-}
-
-juce::String QBPopupController::headlineFor (QBPopupType type)
-{
-    switch (type)
-    {
-        case QBPopupType::newerVersion:     return "The preset or plugin state was saved with newer version of Brindlex";
-        case QBPopupType::missingSamples:   return "The following audio samples are missing or invalid:";
-        case QBPopupType::deleteSounds:     return "Are you sure you want to delete the following sounds?\r\n\r\n";
-    }
-
-    return {};
-}
+// The remaining popups go without their callbacks being called.
+QBPopupController::~QBPopupController() = default;
 
 void QBPopupController::addPopupMessage (QBPopupType type, const juce::String& text,
-                                         ResultCallback onResult, std::function<void()> onClose)
+                                         ResultCallback callback, std::atomic<double>* progress)
 {
-    Message message { type, text, std::move (onResult), std::move (onClose) };
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    onMessageThread.call ([type, text, callback = std::move (callback), progress] (QBPopupController& c)
     {
-        addOnMessageThread (std::move (message));
-        return;
-    }
-
-    juce::MessageManager::callAsync ([this, weakAlive = std::weak_ptr<bool> (alive), m = std::move (message)]() mutable
-    {
-        if (auto isAlive = weakAlive.lock(); isAlive != nullptr && *isAlive)
-            addOnMessageThread (std::move (m));
+        c.showPopup (type, text, callback, progress);
     });
 }
 
-void QBPopupController::addOnMessageThread (Message message)
+void QBPopupController::removePopupMessage (QBPopupType type, int result)
 {
-    // A further list of missing samples joins the list already shown instead of opening another.
-    if (message.type == QBPopupType::missingSamples)
+    onMessageThread.call ([type, result] (QBPopupController& c) { c.removeNewestOfType (type, result); });
+}
+
+QBPopupController::Popup* QBPopupController::getNewestPopup() const noexcept
+{
+    return popupQueue.empty() ? nullptr : popupQueue.back().get();
+}
+
+//==============================================================================
+void QBPopupController::showPopup (QBPopupType type, const juce::String& text, ResultCallback callback, std::atomic<double>* progress)
+{
+    if (type == QBPopupType::samplesMissing && addToOpenSampleList (text))
+        return;
+
+    popupQueue.push_back (std::make_unique<Popup> (type, text, std::move (callback), progress));
+}
+
+bool QBPopupController::addToOpenSampleList (const juce::String& text)
+{
+    for (auto& popup : popupQueue)
     {
-        for (auto& existing : messages)
+        if (popup->type != QBPopupType::samplesMissing)
+            continue;
+
+        auto& list = popup->content.listText;
+
+        if (text.isNotEmpty() && ! list.contains (text))
+            list << "\r\n" << text;
+
+        return true;
+    }
+
+    return false;
+}
+
+void QBPopupController::removeNewestOfType (QBPopupType type, int result)
+{
+    for (auto it = popupQueue.rbegin(); it != popupQueue.rend(); ++it)
+    {
+        if ((*it)->type == type && ! (*it)->answered)
         {
-            if (existing.type != QBPopupType::missingSamples)
-                continue;
-
-            juce::StringArray lines;
-            lines.addLines (existing.text);
-
-            if (! lines.contains (message.text))
-                existing.text = existing.text.isEmpty() ? message.text : existing.text + "\n" + message.text;
-
+            answerAndErase (**it, result);
             return;
         }
     }
-
-    messages.push_back (std::move (message));
 }
 
-void QBPopupController::dismissCurrent (int result)
+void QBPopupController::removePopupsBoundTo (const std::atomic<double>* progress)
 {
-    if (messages.empty())
+    if (progress == nullptr)
         return;
 
-    auto message = std::move (messages.front());
-    messages.erase (messages.begin());
+    popupQueue.erase (std::remove_if (popupQueue.begin(), popupQueue.end(),
+                                      [progress] (const auto& popup) { return popup->progress == progress && ! popup->answered; }),
+                      popupQueue.end());
+}
 
-    if (message.onResult)
-        message.onResult (result);
+bool QBPopupController::pressButton (const Popup& popup, int result)
+{
+    const auto open = std::find_if (popupQueue.begin(), popupQueue.end(), [&] (const auto& p) { return p.get() == &popup; });
 
-    if (message.onClose)
-        message.onClose();
+    if (open == popupQueue.end() || (*open)->answered || popup.content.findButton (result) == nullptr)
+        return false;
+
+    answerAndErase (**open, result);
+
+    if (popupQueue.empty() && onLastPopupClosed)
+        onLastPopupClosed();
+
+    return true;
+}
+
+void QBPopupController::answerAndErase (Popup& popup, int result)
+{
+    // The callback may open or close other popups, so the queue is searched again afterwards.
+    popup.answered = true;
+
+    if (popup.resultCallback)
+        popup.resultCallback (result);
+
+    closePopup (popup);
+}
+
+void QBPopupController::closePopup (const Popup& popup)
+{
+    for (auto it = popupQueue.rbegin(); it != popupQueue.rend(); ++it)
+    {
+        if (it->get() == &popup)
+        {
+            popupQueue.erase (std::next (it).base());
+            return;
+        }
+    }
 }

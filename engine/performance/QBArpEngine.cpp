@@ -1,9 +1,12 @@
 #include "engine/performance/QBArpEngine.h"
 
+#include <algorithm>
+
 QBArpEngine::QBArpEngine (QBManager* owner, juce::uint8 index)
     : layerIndex (index),
       manager (owner)
 {
+    heldNotes.reserve (128);
 }
 
 void QBArpEngine::processMidi (const juce::MidiBuffer&)
@@ -16,6 +19,17 @@ void QBArpEngine::renderNextBlock (juce::MidiBuffer&, int)
 
 void QBArpEngine::flushNoteOffs (int, juce::MidiBuffer&)
 {
+}
+
+void QBArpEngine::noteOff (int noteNumber)
+{
+    const auto held = std::find (heldNotes.begin(), heldNotes.end(), noteNumber);
+
+    if (held == heldNotes.end())
+        return;
+
+    heldNotes.erase (held);
+    heldNoteCount = (int) heldNotes.size();
 }
 
 void QBArpEngine::resetToDefaults()

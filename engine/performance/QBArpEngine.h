@@ -4,6 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <vector>
+
 class QBManager;
 
 /**
@@ -32,6 +35,10 @@ public:
     /** Appends a note-off for every note still sounding. */
     void flushNoteOffs (int sampleOffset, juce::MidiBuffer& output);
 
+    /** Releases a held note; a note that is not held is ignored. Called by the MIDI manager
+        (its keyboard strip, and when it releases a layer's notes). */
+    void noteOff (int noteNumber);
+
     void resetToDefaults();
 
     void toXml (juce::XmlElement& element, bool withoutActive) const;
@@ -50,6 +57,16 @@ public:
     double stepDuration = 0.0;
     int stepCounter = 0;
     juce::int64 samplePosition = 0;
+
+    // What the MIDI manager reads to end the notes the engine has sent when a layer's MIDI
+    // output changes: the notes of the most recent trigger, and per output note the note-ons no
+    // note-off has matched yet.
+    int emittedCount = 0;
+    std::array<int, 128> noteOnCount {};
+
+    /** The held note numbers, in the order they were pressed; room for every note is reserved,
+        so holding notes never allocates. */
+    std::vector<int> heldNotes;
 
 private:
     QBManager* manager;

@@ -148,7 +148,7 @@ void QBLayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         return;
 
     effectChain->applyModulations();
-    effectChain->processBlock (buffer, layerMidi);
+    effectChain->processBlock (buffer);
 
     if (samplerEngine->getVoiceMode() == QBVoiceMode::Mono)
         advanceGlide();

@@ -32,7 +32,7 @@ void QBMaster::prepareToPlay (double sampleRate, int maximumBlockSize, int numCh
     gainPanStage.prepare (sampleRate, maximumBlockSize, numChannels);
 }
 
-void QBMaster::processBlock (juce::AudioBuffer<float>& mainBus, juce::MidiBuffer& midi)
+void QBMaster::processBlock (juce::AudioBuffer<float>& mainBus)
 {
     auto gainFactor = 1.0f;
     auto panOffset = 0.0f;
@@ -53,7 +53,7 @@ void QBMaster::processBlock (juce::AudioBuffer<float>& mainBus, juce::MidiBuffer
     gainPanStage.pan = getPan();
 
     effectChain->applyModulations();
-    effectChain->processBlock (mainBus, midi);
+    effectChain->processBlock (mainBus);
 
     QBGainPanStage::applySmoothedGainAndPan (gainPanStage, mainBus);
 }

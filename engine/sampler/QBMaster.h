@@ -39,7 +39,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels);
 
     /** Modulation, effect chain, then gain ramp, modulation panner and pan panner. */
-    void processBlock (juce::AudioBuffer<float>& mainBus, juce::MidiBuffer& midi);
+    void processBlock (juce::AudioBuffer<float>& mainBus);
 
     float getVolume() const noexcept                { return volume.load (std::memory_order_relaxed); }
     float getPan() const noexcept                   { return pan.load (std::memory_order_relaxed); }

@@ -216,12 +216,6 @@ void QBSamplerEngineBase::resetToDefaults()
     sounds->clearSounds();
 }
 
-void QBSamplerEngineBase::releaseInstrumentNotes()
-{
-    const juce::ScopedLock heldNotes (noteLock);
-    instrument.releaseAllNotes();
-}
-
 void QBSamplerEngineBase::stopVoicesPlayingSoundsOutside (const juce::ReferenceCountedArray<QBSamplerSound>& keptSounds)
 {
     const juce::ScopedLock sl (voicesLock);

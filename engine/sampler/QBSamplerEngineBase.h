@@ -102,9 +102,6 @@ public:
     /** The framework's rate change, then the back-ends for the new rate. */
     void setCurrentPlaybackSampleRate (double newRate) override;
 
-    /** Releases the notes the engine's MPE instrument holds, under the note lock. */
-    void releaseInstrumentNotes();
-
     /** The next round-robin layer of a key or sample layer of a sound: `count` layers, current
         layer `current` (255 for none), mode 0 sequential, 1 random without repeat, 2 random. */
     static int nextRoundRobinLayer (int mode, int count, int current, juce::Random* random);

@@ -260,9 +260,21 @@ void QBSamplerEngineMPE::startVoice (QBSamplerVoiceMPE* voice, QBSamplerSound* s
     QBSamplerEngineBase::startVoice (voice, sound, note);
 }
 
-void QBSamplerEngineMPE::allNotesOffForLayer (juce::int8 layerIndexToRelease)
+void QBSamplerEngineMPE::startNoteDirectly (const juce::MPENote& note)
 {
-    if (layerIndexToRelease != (juce::int8) layerIndex)
+    const juce::ScopedLock heldNotes (noteLock);
+    noteAdded (note);
+}
+
+void QBSamplerEngineMPE::releaseNoteDirectly (const juce::MPENote& note)
+{
+    const juce::ScopedLock heldNotes (noteLock);
+    noteReleased (note);
+}
+
+void QBSamplerEngineMPE::allNotesOffForLayer (juce::uint8, juce::uint8 layerIndexToRelease)
+{
+    if (layerIndexToRelease != layerIndex)
         return;
 
     const juce::ScopedLock heldNotes (noteLock);

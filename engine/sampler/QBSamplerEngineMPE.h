@@ -134,6 +134,11 @@ public:
     void startVoice (QBSamplerVoiceMPE* voice, QBSamplerSound* sound, const juce::MPENote& note) override;
     void waitForLock() override;
 
+    /** Starts or releases a note that does not come through the engine's instrument (the
+        sound editor's keyboard strip), under the note lock. Message thread. */
+    void startNoteDirectly (const juce::MPENote& note);
+    void releaseNoteDirectly (const juce::MPENote& note);
+
     /** Held keys (Legato) and notes (Mono), for inspection. Read under the note lock. */
     const std::vector<int>& getLegatoNotes() const noexcept             { return legatoNotes; }
     const std::vector<juce::MPENote>& getMonoNotes() const noexcept     { return monoNotes; }
@@ -146,7 +151,10 @@ protected:
     void noteReleased (juce::MPENote finishedNote) override;
 
 private:
-    void allNotesOffForLayer (juce::int8 layerIndex) override;
+    /** Empties the held-note lists when the layer is its own, whatever the channel. The global
+        pitch bend needs no handling here: it reaches the voices through the instrument's master
+        channel. */
+    void allNotesOffForLayer (juce::uint8 channel, juce::uint8 layerIndex) override;
 
     /** After a change: copies it to the other linked layers' engines (when asked and linked),
         then reports it to the host (unless it came from there or this is the standalone

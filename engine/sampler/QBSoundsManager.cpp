@@ -534,12 +534,12 @@ void QBSoundsManager::removeSelectedSounds()
     if (chosen->isEmpty())
         return;
 
-    manager.getPopupController().addPopupMessage (QBPopupType::deleteSounds, names,
+    manager.getPopupController().addPopupMessage (QBPopupType::confirmDeleteSounds, names,
         [this, alive = std::weak_ptr<bool> (aliveToken), chosen] (int result)
         {
             const auto isAlive = alive.lock();
 
-            if (isAlive == nullptr || ! *isAlive || result != 1)
+            if (isAlive == nullptr || ! *isAlive || result != QBPopupController::resultYes)
                 return;
 
             setSelectSound (nullptr, false);
@@ -576,7 +576,7 @@ void QBSoundsManager::markGroupTouched()
 
 void QBSoundsManager::reportMissingFile (const juce::String& path)
 {
-    manager.getPopupController().addPopupMessage (QBPopupType::missingSamples, path);
+    manager.getPopupController().addPopupMessage (QBPopupType::samplesMissing, path);
 }
 
 void QBSoundsManager::setSelectSound (QBSamplerSound* sound, bool toggle)

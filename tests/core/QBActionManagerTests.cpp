@@ -48,7 +48,12 @@ juce::String describeChain (QBAudioProcessorGraph& chain)
     text << "on " << (int) chain.isActive() << " sel " << chain.getSelectedSlot();
 
     for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
-        text << " [" << (int) chain.isSlotBypassed (slot) << " " << chain.getSlotType (slot) << "]";
+    {
+        // What plays: the slot's node in the graph and whether it runs.
+        auto* node = chain.getSlotNode (slot);
+        text << " [" << (int) chain.isSlotBypassed (slot) << " " << chain.getSlotType (slot) << " "
+             << (node != nullptr ? node->getProcessor()->getName() + (node->isBypassed() ? " off" : " on") : "-") << "]";
+    }
 
     return text << " " << singleLine (effects);
 }
@@ -326,7 +331,7 @@ std::vector<SettingCase> recordedSettings()
         { "arpeggiator",        [] (QBManager& m) { auto& a = m.getLayer (2).getArpEngine(); a.sequencerActive = true; a.noteLength = 4; }, layerText (2) },
         { "chain on",           [] (QBManager& m) { m.getLayer (1).getEffectChain().setActive (false); },  layerText (1) },
         { "chain bypass",       [] (QBManager& m) { m.getLayer (1).getEffectChain().setSlotBypassed (2, true); }, layerText (1) },
-        { "chain selected",     [] (QBManager& m) { m.getLayer (1).getEffectChain().setSelectedSlot (3); }, layerText (1) },
+        { "chain selected",     [] (QBManager& m) { m.getLayer (1).getEffectChain().setSelectedSlot (3, true); }, layerText (1) },
         { "chain slots",        [] (QBManager& m) { m.getLayer (1).getEffectChain().loadSlotsFromXml (effectsWithSlot (2, 6, 0.3f)); }, layerText (1) },
         { "mod shape",          [] (QBManager& m) { m.getModulationEngine (0).setSelectedShapeType (5, false); }, modText (0) },
         { "mod sync",           [] (QBManager& m) { m.getModulationEngine (0).setSyncActive (true, false); },     modText (0) },
@@ -342,7 +347,7 @@ std::vector<SettingCase> recordedSettings()
         { "mod targets added",  [] (QBManager& m) { m.getModulationEngine (3).addModulationToParamsList ({ "PAN LAYER 2", 0.4f, -0.2f, true }); }, modText (3) },
         { "master volume",      [] (QBManager& m) { m.getMaster().setVolume (0.4f, false); },              masterText },
         { "master pan",         [] (QBManager& m) { m.getMaster().setPan (0.3f, false); },                 masterText },
-        { "master chain",       [] (QBManager& m) { auto& c = m.getMaster().getEffectChain(); c.setSlotBypassed (0, true); c.setSelectedSlot (2); c.loadSlotsFromXml (effectsWithSlot (1, 4, 0.8f)); }, masterText },
+        { "master chain",       [] (QBManager& m) { auto& c = m.getMaster().getEffectChain(); c.setSlotBypassed (0, true); c.setSelectedSlot (2, true); c.loadSlotsFromXml (effectsWithSlot (1, 4, 0.8f)); }, masterText },
         { "pad switch",         [] (QBManager& m) { m.getXYPad().setActive (true); },                     padText },
         { "pad position",       [] (QBManager& m) { m.getXYPad().setPosition (1.2f, 0.7f); },             padText },
         { "pad movement",       [] (QBManager& m) { m.getXYPad().setMovementActive (true); },             padText },
@@ -370,6 +375,41 @@ TEST_F (ActionManagerTest, UndoRestoresEveryRecordedSettingAndRedoReappliesIt)
 
         actions().redo();
         EXPECT_EQ (c.read (manager()), after);
+    }
+}
+
+TEST_F (ActionManagerTest, UndoLeavesEveryChainsGraphPlayingTheRestoredSwitches)
+{
+    const std::pair<const char*, std::function<QBAudioProcessorGraph& (QBManager&)>> chains[] {
+        { "layer 3", [] (QBManager& m) -> QBAudioProcessorGraph& { return m.getLayer (2).getEffectChain(); } },
+        { "master",  [] (QBManager& m) -> QBAudioProcessorGraph& { return m.getMaster().getEffectChain(); } },
+    };
+
+    for (const auto& [what, chainOf] : chains)
+    {
+        SCOPED_TRACE (what);
+        processor = createProcessor();
+        auto& chain = chainOf (manager());
+        chain.loadSlotsFromXml (effectsWithSlot (1, 7, 0.5f));
+
+        const auto nodeRuns = [&] { auto* node = chain.getSlotNode (1); return node != nullptr && ! node->isBypassed(); };
+        ASSERT_TRUE (nodeRuns());
+
+        act ([&] { chain.setSlotBypassed (1, true); chain.setActive (false); });
+        ASSERT_FALSE (nodeRuns());
+
+        actions().undo();
+        EXPECT_TRUE (chain.isActive());
+        EXPECT_TRUE (nodeRuns()) << "the graph follows the restored switches";
+
+        actions().redo();
+        EXPECT_FALSE (nodeRuns());
+
+        act ([&] { chain.setActive (true); });
+        EXPECT_FALSE (nodeRuns()) << "the slot's own switch is still off";
+        actions().undo();
+        actions().undo();
+        EXPECT_TRUE (nodeRuns());
     }
 }
 

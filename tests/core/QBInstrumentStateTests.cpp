@@ -192,8 +192,9 @@ TEST_F (InstrumentStateTest, ANewerFormatShowsTheMessageAndChangesNothing)
         freshManager.loadState (xml.get(), asPreset);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-        ASSERT_EQ (freshManager.getPopupController().getMessages().size(), 1u);
-        EXPECT_EQ (freshManager.getPopupController().getMessages().front().type, QBPopupType::newerVersion);
+        const auto& popups = freshManager.getPopupController().getPopupQueue();
+        ASSERT_EQ (popups.size(), 1u);
+        EXPECT_EQ (popups.front()->getType(), QBPopupType::newerVersion);
         EXPECT_EQ (saveBlob (*fresh), before);
     }
 }

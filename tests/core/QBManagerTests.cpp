@@ -29,12 +29,13 @@ struct MasterRecorder : QBMaster::Listener
 
 struct LibraryRecorder : QBLibraryManager::Listener
 {
-    void loadedPresetChanged() override             { ++loadedPreset; }
-    void selectedPackChanged() override             { ++selectedPack; }
-    void browserFolderChanged() override            { ++browserFolder; }
-    void presetFilterCategoryChanged() override     { ++filterCategory; }
+    void loadedPresetChanged (juce::String) override    { ++loadedPreset; }
+    void cachedPackChanged() override                   { ++cachedPack; }
+    void selectedPackChanged() override                 { ++selectedPack; }
+    void browserFolderChanged() override                { ++browserFolder; }
+    void presetFilterChanged() override                 { ++filterCategory; }
 
-    int loadedPreset = 0, selectedPack = 0, browserFolder = 0, filterCategory = 0;
+    int loadedPreset = 0, cachedPack = 0, selectedPack = 0, browserFolder = 0, filterCategory = 0;
 };
 
 /** Every navigation notification as text, in order. */
@@ -104,7 +105,7 @@ TEST_F (QBManagerTest, InitialStateNotifiesOnlyWhatItChanges)
     master.setVolume (0.5f, false);
     library.setLoadedPreset ("USomething");
     library.setSelectedPackIndex (2);
-    library.setBrowserFolder (1);
+    library.setBrowserFolder (QBLibraryManager::FolderId::userFolder);
     library.setPresetFilterCategory (3);
 
     MasterRecorder masterRecorder;
@@ -123,14 +124,15 @@ TEST_F (QBManagerTest, InitialStateNotifiesOnlyWhatItChanges)
 
     EXPECT_EQ (masterRecorder.volumes, std::vector<float> { 0.85f });
     EXPECT_EQ (libraryRecorder.loadedPreset, 1);
+    EXPECT_EQ (libraryRecorder.cachedPack, 1) << "the loaded preset's pack is looked up again";
     EXPECT_EQ (libraryRecorder.selectedPack, 1);
     EXPECT_EQ (libraryRecorder.browserFolder, 1);
     EXPECT_EQ (libraryRecorder.filterCategory, 1);
 
     EXPECT_EQ (master.getVolume(), 0.85f);
-    EXPECT_EQ (library.getLoadedPreset(), "");
+    EXPECT_EQ (library.getLoadedPresetName(), "");
     EXPECT_EQ (library.getSelectedPackIndex(), -1);
-    EXPECT_EQ (library.getBrowserFolder(), 0);
+    EXPECT_EQ (library.getBrowserFolder(), QBLibraryManager::FolderId::soundsFolder);
     EXPECT_EQ (library.getPresetFilterCategory(), 0);
 
     master.removeListener (&masterRecorder);

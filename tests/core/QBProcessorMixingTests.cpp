@@ -1,6 +1,7 @@
 #include "core/QBProcessor.h"
 
 #include "core/QBManager.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
@@ -121,6 +122,24 @@ TEST_F (ProcessorMixingTest, AMonoMainBusGetsHalfOfLeftPlusRight)
     EXPECT_NEAR (last (0), 0.5f * (0.0f + right), 1e-5f);
     EXPECT_NEAR (last (1), 0.0f, 1e-6f) << "layer 1's own bus, left";
     EXPECT_NEAR (last (2), right, 1e-5f) << "layer 1's own bus, right";
+}
+
+TEST_F (ProcessorMixingTest, LayersOnMonoBusesReachBothChannelsOfAStereoMainBus)
+{
+    // Each layer's chain runs mono, on the mono sum of the layer's stereo sound.
+    build (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono());
+    auto& manager = processor->getManager();
+
+    for (int i = 1; i < QBManager::numLayers; ++i)
+        manager.getLayer (i).setActive (false, false);
+
+    manager.getLayer (0).getEffectChain().rebuildSlots (0, 1, true);
+    settle();
+
+    ASSERT_EQ (output.getNumChannels(), 2 + QBManager::numLayers);
+    EXPECT_NEAR (last (0), layerLevels[0], 1e-5f) << "main left";
+    EXPECT_NEAR (last (1), layerLevels[0], 1e-5f) << "main right";
+    EXPECT_NEAR (last (2), layerLevels[0], 1e-5f) << "layer 1's own bus";
 }
 
 TEST_F (ProcessorMixingTest, DisabledLayerBusesGetNothingAndTheMainBusStillMixes)

@@ -3,8 +3,12 @@
 #include "core/QBDataFolders.h"
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
+#include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
 #include "engine/sampler/QBSamplerSound.h"
@@ -12,10 +16,13 @@
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/AllocationCounter.h"
+#include "support/FakeMidiDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -480,6 +487,80 @@ TEST_F (QBProcessorMidiTest, TheInputChannelIsMatchedAgainstTheChannelAMessageAr
     EXPECT_EQ (eventsOf (processor->getOtherMidi()), other);
 }
 
+TEST_F (QBProcessorMidiTest, MpeTimbreAndPressureReachTheMappingsWhileTheLayersPlayNotesAndBends)
+{
+    auto midi = midiOf ({
+        { 0,  juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
+        { 10, juce::MidiMessage::controllerEvent (2, 74, 90) },
+        { 20, juce::MidiMessage::channelPressureChange (2, 70) },
+        { 30, juce::MidiMessage::pitchWheel (1, 12000) },
+    });
+
+    process (midi);
+
+    auto& midiManager = manager().getMidiManager();
+    const auto applied = midiManager.getMappingsManager().getAppliedValues();
+    const auto hasApplied = [&applied] (int source, int value)
+    {
+        return std::find (applied.begin(), applied.end(), QBMidiMappingsManager::AppliedValue { source, value, false }) != applied.end();
+    };
+
+    EXPECT_TRUE (hasApplied (-2, 90)) << "member-channel timbre is the slide source";
+    EXPECT_TRUE (hasApplied (-1, 70)) << "channel pressure is the aftertouch source";
+    EXPECT_EQ (midiManager.getPitchBend(), 12000);
+    EXPECT_EQ (midiManager.getInputInstrument().getNote (2, 60).timbre, juce::MPEValue::from7BitInt (90));
+
+    // The layer plays the note and follows the bend; the timbre is not its business.
+    const auto played = midiManager.getLayerInstrument (0).getNote (2, 60);
+    EXPECT_EQ (played.keyState, juce::MPENote::keyDown);
+    EXPECT_EQ (played.timbre.as14BitInt(), 8192);
+    EXPECT_NEAR (played.totalPitchbendInSemitones, 2.0f * (12000.0f - 8192.0f) / 8191.0f, 1e-4f);
+}
+
+TEST_F (QBProcessorMidiTest, WithAnInputChannelOtherChannelsStillDriveTheMappings)
+{
+    auto& midiManager = manager().getMidiManager();
+    midiManager.setInputChannel (3);
+
+    auto midi = midiOf ({
+        { 0, juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100) },
+        { 1, juce::MidiMessage::controllerEvent (4, 7, 100) },
+    });
+
+    process (midi);
+
+    EXPECT_EQ (midiManager.getInputInstrument().getNumPlayingNotes(), 0);
+    EXPECT_EQ (midiManager.getMappingsManager().getAppliedValues(),
+               (std::vector<QBMidiMappingsManager::AppliedValue> { { 7, 100, false } }));
+}
+
+TEST_F (QBProcessorMidiTest, ALayersMidiGoesToItsDeviceAtItsTimeInTheBlock)
+{
+    FakeMidiSystem devices;
+    devices.setOutputs ({ FakeMidiSystem::device ("Synth", "synth") });
+    auto& midiManager = manager().getMidiManager();
+    midiManager.setDevices (devices.makeDevices());
+    midiManager.setOutputDeviceForLayer (1, 1);
+
+    // 480 samples are 10 ms at 48 kHz.
+    auto midi = midiOf ({
+        { 0,   juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
+        { 480, juce::MidiMessage::noteOff (2, 60, (juce::uint8) 0) },
+    });
+
+    const auto blockStart = juce::Time::getMillisecondCounterHiRes();
+    process (midi);
+
+    for (int i = 0; i < 2000 && devices.sent().size() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    const auto sent = devices.sent();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_TRUE (sent[0].message.isNoteOn());
+    EXPECT_TRUE (sent[1].message.isNoteOff());
+    EXPECT_GE (sent[1].time, blockStart + 10.0 - 0.5) << "never before its time";
+}
+
 TEST_F (QBProcessorMidiTest, BankSelectAndProgramChangeAreRememberedOnAnyChannel)
 {
     EXPECT_EQ (processor->getPendingBank(), -1);
@@ -782,6 +863,11 @@ class QBProcessorProgramTest : public PreparedProcessorTest
 protected:
     ~QBProcessorProgramTest() override
     {
+        // The favourites these tests make are saved; the next test starts without them.
+        const auto libraryFile = library().getLibraryFile();
+        processor.reset();
+        libraryFile.deleteFile();
+
         for (auto& file : presetFiles)
             file.deleteFile();
     }
@@ -814,6 +900,14 @@ protected:
 
     QBLibraryManager& library()     { return manager().getLibraryManager(); }
 
+    static std::unique_ptr<QBLibraryManager::Pack> makePack (const juce::String& name, std::set<juce::String> presets)
+    {
+        auto pack = std::make_unique<QBLibraryManager::Pack>();
+        pack->name = name;
+        pack->presets = std::move (presets);
+        return pack;
+    }
+
     std::vector<juce::File> presetFiles;
 };
 
@@ -821,20 +915,20 @@ TEST_F (QBProcessorProgramTest, BankZeroLoadsTheFavouriteAtTheProgramsPositionOn
 {
     // Inserted out of order: the set keeps them sorted, and "UEcho" is the fifth.
     for (const auto* name : { "Echo", "Alpha", "Charlie" })
-        library().getFavorites().insert (writeUserPreset (name));
+        library().setFavorite (writeUserPreset (name), true);
 
-    library().getFavorites().insert ("UDelta");
-    library().getFavorites().insert ("UBravo");
+    library().setFavorite ("UDelta", true);
+    library().setFavorite ("UBravo", true);
 
     sendProgramChange (0, 5);
 
     EXPECT_EQ (processor->getCurrentProgram(), 5);
     EXPECT_EQ (processor->getPendingBank(), 0);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 
     runMessageLoop();
 
-    EXPECT_EQ (library().getLoadedPreset(), "UEcho");
+    EXPECT_EQ (library().getLoadedPresetName(), "UEcho");
 }
 
 TEST_F (QBProcessorProgramTest, ProgramZeroRestoresTheInitialStateWhateverTheBank)
@@ -852,7 +946,7 @@ TEST_F (QBProcessorProgramTest, ProgramZeroRestoresTheInitialStateWhateverTheBan
         runMessageLoop();
 
         EXPECT_EQ (manager().getMaster().getVolume(), QBMaster::defaultVolume);
-        EXPECT_EQ (library().getLoadedPreset(), "");
+        EXPECT_EQ (library().getLoadedPresetName(), "");
     }
 }
 
@@ -864,8 +958,8 @@ TEST_F (QBProcessorProgramTest, BanksFromOneSelectThePacksFromTheEndOfTheList)
     const auto b2 = writeUserPreset ("PackB2");
     const auto b3 = writeUserPreset ("PackB3");
 
-    library().getPacks().push_back ({ "A", { a2, a1 } });
-    library().getPacks().push_back ({ "B", { b3, b1, b2 } });
+    library().getPacks().push_back (makePack ("A", { a2, a1 }));
+    library().getPacks().push_back (makePack ("B", { b3, b1, b2 }));
 
     struct Case { int bank, program; juce::String loaded; };
 
@@ -887,13 +981,13 @@ TEST_F (QBProcessorProgramTest, BanksFromOneSelectThePacksFromTheEndOfTheList)
         sendProgramChange (c.bank, c.program);
         runMessageLoop();
 
-        EXPECT_EQ (library().getLoadedPreset(), c.loaded);
+        EXPECT_EQ (library().getLoadedPresetName(), c.loaded);
     }
 }
 
 TEST_F (QBProcessorProgramTest, WithoutABankSelectSinceTheLastStateRestoreAProgramChangeDoesNothing)
 {
-    library().getFavorites().insert (writeUserPreset ("Only"));
+    library().setFavorite (writeUserPreset ("Only"), true);
 
     // A fresh processor has seen no bank select at all.
     manager().getMaster().setVolume (0.3f, false);
@@ -902,7 +996,7 @@ TEST_F (QBProcessorProgramTest, WithoutABankSelectSinceTheLastStateRestoreAProgr
     runMessageLoop();
 
     EXPECT_EQ (manager().getMaster().getVolume(), 0.3f);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 
     // A bank select followed by a state restore is forgotten.
     juce::MidiBuffer bankSelect;
@@ -922,13 +1016,13 @@ TEST_F (QBProcessorProgramTest, WithoutABankSelectSinceTheLastStateRestoreAProgr
     runMessageLoop();
 
     EXPECT_EQ (manager().getMaster().getVolume(), 0.3f);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 }
 
 TEST_F (QBProcessorProgramTest, TheHostsProgramChangeActsAtOnceOnlyOnTheMessageThread)
 {
     const auto reference = writeUserPreset ("Hosted");
-    library().getFavorites().insert (reference);
+    library().setFavorite (reference, true);
 
     juce::MidiBuffer bankSelect;
     bankSelect.addEvent (juce::MidiMessage::controllerEvent (1, 0, 0), 0);
@@ -938,14 +1032,14 @@ TEST_F (QBProcessorProgramTest, TheHostsProgramChangeActsAtOnceOnlyOnTheMessageT
     hostThread.join();
 
     EXPECT_EQ (processor->getCurrentProgram(), 1);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
     runMessageLoop();
-    EXPECT_EQ (library().getLoadedPreset(), reference);
+    EXPECT_EQ (library().getLoadedPresetName(), reference);
 
     manager().getMaster().setVolume (0.3f, false);
     processor->setCurrentProgram (0);
     EXPECT_EQ (manager().getMaster().getVolume(), QBMaster::defaultVolume);
-    EXPECT_EQ (library().getLoadedPreset(), "");
+    EXPECT_EQ (library().getLoadedPresetName(), "");
 }
 
 //==============================================================================
@@ -990,9 +1084,9 @@ TEST_F (QBProcessorStateTest, AStateFromANewerVersionIsRefusedWithAMessage)
     restored->setStateInformation (newerState.getData(), (int) newerState.getSize());
     runMessageLoop();
 
-    const auto& messages = restored->getManager().getPopupController().getMessages();
-    ASSERT_EQ (messages.size(), 1u);
-    EXPECT_EQ (messages.front().type, QBPopupType::newerVersion);
+    const auto& popups = restored->getManager().getPopupController().getPopupQueue();
+    ASSERT_EQ (popups.size(), 1u);
+    EXPECT_EQ (popups.front()->getType(), QBPopupType::newerVersion);
 
     EXPECT_EQ (restored->getManager().getEditorWidth(), QBManager::defaultEditorWidth);
     EXPECT_EQ (restored->getManager().getEditorHeight(), QBManager::defaultEditorHeight);
@@ -1013,7 +1107,7 @@ TEST_F (QBProcessorStateTest, DataThatIsNotAStateIsIgnored)
     {
         return restoredManager.getEditorWidth() == QBManager::defaultEditorWidth
             && restoredManager.getEditorHeight() == QBManager::defaultEditorHeight
-            && restoredManager.getPopupController().getMessages().empty();
+            && restoredManager.getPopupController().getPopupQueue().empty();
     };
 
     restored->setStateInformation (nullptr, 0);
@@ -1058,22 +1152,49 @@ class QBProcessorAllocationTest : public PreparedProcessorTest
 {
 protected:
     static constexpr int numSteadyBlocks = 100;
+    static constexpr size_t layerEventsPerBlock = 5;   // the notes and the pitch wheel
 
     QBProcessorAllocationTest()
     {
-        // A short SysEx: the MIDI manager hands every message to the controller mappings as a
-        // juce::MidiMessage, which keeps at most eight bytes without the heap.
-        const juce::uint8 sysExData[] { 0x7d, 0x10, 0x20 };
+        // A SysEx far longer than a message object keeps without the heap, controllers and
+        // expression for the mappings and the input instrument, and notes that layer 1 sends to
+        // a MIDI output device.
+        std::vector<juce::uint8> sysExData (300);
 
+        for (size_t i = 0; i < sysExData.size(); ++i)
+            sysExData[i] = (juce::uint8) (i % 128);
+
+        // The notes come one after the other: the framework's MPE instrument shrinks its note
+        // list at every release, so a block holding more notes at once than after the last
+        // release would grow it again.
         messages = {
             { 0,   juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+            { 40,  juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+            { 50,  juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100) },
             { 100, juce::MidiMessage::controllerEvent (1, 1, 64) },
+            { 120, juce::MidiMessage::controllerEvent (5, 7, 90) },
+            { 140, juce::MidiMessage::controllerEvent (3, 74, 70) },
+            { 160, juce::MidiMessage::channelPressureChange (3, 50) },
             { 200, juce::MidiMessage::pitchWheel (1, 9000) },
-            { 300, juce::MidiMessage::createSysExMessage (sysExData, (int) sizeof (sysExData)) },
-            { 400, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+            { 300, juce::MidiMessage::createSysExMessage (sysExData.data(), (int) sysExData.size()) },
+            { 410, juce::MidiMessage::noteOff (3, 64, (juce::uint8) 0) },
         };
 
         hostMidi.ensureSize (4096);
+
+        devices.setOutputs ({ FakeMidiSystem::device ("Synth", "synth") });
+        auto& midiManager = manager().getMidiManager();
+        midiManager.setDevices (devices.makeDevices());
+        midiManager.setOutputDeviceForLayer (0, 1);
+    }
+
+    /** What layer 1's device was sent, once its sender has caught up. */
+    size_t sentToDevice() const
+    {
+        for (int i = 0; i < 2000 && devices.sent().size() < layerEventsPerBlock * (numSteadyBlocks + 1); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return devices.sent().size();
     }
 
     /** Runs one warm-up block and then the steady blocks on a thread of their own, as an audio
@@ -1110,10 +1231,34 @@ protected:
 
     std::vector<std::pair<int, juce::MidiMessage>> messages;
     juce::MidiBuffer hostMidi;
+    FakeMidiSystem devices;
 };
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
 {
+    startPreviewSound (0.1f, 0.1f);
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+    EXPECT_EQ (sentToDevice(), layerEventsPerBlock * (numSteadyBlocks + 1));
+    EXPECT_EQ (manager().getMidiManager().getLayerOutput (0).device->getNumDropped(), 0);
+}
+
+TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNothing)
+{
+    std::vector<QBAudioProcessorGraph*> chains { &manager().getMaster().getEffectChain() };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+        chains.push_back (&manager().getLayer (i).getEffectChain());
+
+    int type = 0;
+
+    for (auto* chain : chains)
+    {
+        for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
+            chain->rebuildSlots (slot, 1 + type++ % (numEffectTypes - 1), true);
+
+        chain->setSlotBypassed (1, true);
+    }
+
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
 }

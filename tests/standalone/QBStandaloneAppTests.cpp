@@ -140,6 +140,22 @@ TEST_F (QBStandaloneAppTests, AnUppercaseExtensionImportsNothing)
     EXPECT_EQ (manager().getCurrentEditorPanel(), 0);
 }
 
+TEST_F (QBStandaloneAppTests, ResumingReadsTheLibraryFileAgain)
+{
+    app->initialise ({});
+    auto& library = manager().getLibraryManager();
+    const auto libraryFile = library.getLibraryFile();
+
+    // Another instance wrote the shared file meanwhile.
+    ASSERT_TRUE (libraryFile.replaceWithText ("<Quillbright.Brindlex_PresetLibrary><Favorite/>"
+                                              "<Packs><Pack name='From elsewhere'/></Packs></Quillbright.Brindlex_PresetLibrary>"));
+    app->resumed();
+
+    ASSERT_EQ (library.getPacks().size(), 1u);
+    EXPECT_EQ (library.getPacks()[0]->name, "From elsewhere");
+    libraryFile.deleteFile();
+}
+
 TEST_F (QBStandaloneAppTests, TheCloseButtonQuitsWithoutAsking)
 {
     app->initialise ({});
@@ -207,5 +223,62 @@ TEST_P (QBStandaloneAppSignalTests, ATerminationSignalIsAQuitRequestThatSavesThe
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, QBStandaloneAppSignalTests, ::testing::Values (SIGTERM, SIGHUP));
+
+struct StoredSize
+{
+    const char* name;
+    int width, height;
+};
+
+void PrintTo (const StoredSize& size, std::ostream* os)   { *os << size.name; }
+
+class QBStandaloneAppStoredSizeTests : public QBStandaloneAppTests,
+                                       public ::testing::WithParamInterface<StoredSize>
+{
+};
+
+TEST_P (QBStandaloneAppStoredSizeTests, OpensAWindowThatCanBeSeenAndClosedAndSavesWhatItShowed)
+{
+    const auto stored = GetParam();
+    ASSERT_TRUE (stateFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (stateFile.replaceWithText ("<Quillbright.Brindlex_State e-width=\"" + juce::String (stored.width)
+                                            + "\" e-height=\"" + juce::String (stored.height) + "\"/>"));
+    app->initialise ({});
+
+    auto* editor = holder().getEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto limits = editor->getSizeLimits();
+    ASSERT_TRUE (limits.has_value());
+    EXPECT_GE (editor->getWidth(), limits->minWidth);
+    EXPECT_LE (editor->getWidth(), limits->maxWidth);
+    EXPECT_GE (editor->getHeight(), limits->minHeight);
+    EXPECT_LE (editor->getHeight(), limits->maxHeight);
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (window().isShowing());
+    EXPECT_TRUE (screen.contains (window().getBounds())) << window().getBounds().toString();
+
+    auto* close = window().getCloseButton();
+    ASSERT_NE (close, nullptr);
+    EXPECT_TRUE (close->isShowing());
+    EXPECT_GE (close->getWidth(), 10);
+    EXPECT_TRUE (screen.contains (close->getScreenBounds()));
+
+    const auto shown = editor->getBounds();
+    app->shutdown();
+
+    const auto xml = juce::XmlDocument::parse (stateFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("e-width"), shown.getWidth());
+    EXPECT_EQ (xml->getIntAttribute ("e-height"), shown.getHeight());
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, QBStandaloneAppStoredSizeTests, ::testing::Values (
+    StoredSize { "speck", 12, 9 },
+    StoredSize { "nothing", 0, 0 },
+    StoredSize { "beyond any screen", 100000, 100000 },
+    StoredSize { "larger than this display", 5000, 3750 },
+    StoredSize { "too flat", 1500, 100 }),
+    [] (const auto& info) { return juce::String (info.param.name).removeCharacters (" ").toStdString(); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/sampler/streaming/QBSoundFilePool.h"
 
+#include "engine/sampler/streaming/PromisedLengthCheck.h"
 #include "engine/sampler/streaming/QBPreloadCache.h"
 #include "engine/sampler/streaming/QBReadCache.h"
 
@@ -109,28 +110,26 @@ namespace
         if (reader.lengthInSamples <= 0 || reader.lengthInSamples > std::numeric_limits<int>::max())
             return false;
 
-        if (isUncompressed (reader))
-        {
-            const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
+        // Compressed files are checked against their header's promise by their own decoders.
+        if (! isUncompressed (reader))
+            return holdsPromisedLength (reader, stream);
 
-            if (reader.lengthInSamples > stream.getTotalLength() / bytesPerFrame)
-                return false;
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
 
-            // A truncated file: its last frame is not all there.
-            std::array<int, maxChannels> lastFrame {};
-            std::array<int*, maxChannels> channels {};
+        if (reader.lengthInSamples > stream.getTotalLength() / bytesPerFrame)
+            return false;
 
-            for (size_t ch = 0; ch < reader.numChannels; ++ch)
-                channels[ch] = &lastFrame[ch];
+        // A truncated file: its last frame is not all there.
+        std::array<int, maxChannels> lastFrame {};
+        std::array<int*, maxChannels> channels {};
 
-            stream.shortRead = false;
+        for (size_t ch = 0; ch < reader.numChannels; ++ch)
+            channels[ch] = &lastFrame[ch];
 
-            if (! reader.read (channels.data(), (int) reader.numChannels, reader.lengthInSamples - 1, 1, false)
-                 || stream.shortRead)
-                return false;
-        }
+        stream.shortRead = false;
 
-        return true;
+        return reader.read (channels.data(), (int) reader.numChannels, reader.lengthInSamples - 1, 1, false)
+               && ! stream.shortRead;
     }
 
     /** The stream of a thumbnail reader: reads through its own stream while the reader is

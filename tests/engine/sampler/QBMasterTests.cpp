@@ -75,11 +75,10 @@ TEST_F (MasterTest, AnElementWithoutValuesResetsAndNotifiesOnlyOnAChange)
 TEST_F (MasterTest, ModulatedPanIsClampedAndUnmodulatedTargetsStayNeutral)
 {
     juce::AudioBuffer<float> buffer (2, 64);
-    juce::MidiBuffer midi;
     master().prepareToPlay (48000.0, 64, 2);
 
     buffer.clear();
-    master().processBlock (buffer, midi);
+    master().processBlock (buffer);
     EXPECT_EQ (master().getGainPanStage().modulationPan, 0.0f);
     EXPECT_FLOAT_EQ (master().getGainPanStage().gain, 0.85f);
 
@@ -88,7 +87,7 @@ TEST_F (MasterTest, ModulatedPanIsClampedAndUnmodulatedTargetsStayNeutral)
 
     ASSERT_FLOAT_EQ (processor->getManager().getModulationEngine (0).getModulationValueForParameter ("PAN MASTER", false).second, 0.75f);
 
-    master().processBlock (buffer, midi);
+    master().processBlock (buffer);
     EXPECT_EQ (master().getGainPanStage().modulationPan, 1.0f);
     EXPECT_FLOAT_EQ (master().getGainPanStage().gain, 0.85f);
 }

@@ -81,10 +81,14 @@ TEST (SamplerEngineSettingsRaceTest, HostWritesEditorChangesAndLoadsOverlap)
     juce::XmlElement state ("Quillbright.Brindlex_State");
     manager.saveState (state, false);
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    // At least 1.5 seconds and enough changes and host writes to overlap, however slow the
+    // machine; the outer bound only stops a hang from running forever.
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [start] { return std::chrono::steady_clock::now() - start; };
     int operations = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while ((elapsed() < std::chrono::milliseconds (1500) || operations <= 50 || hostWrites.load() <= 50)
+           && elapsed() < std::chrono::seconds (120))
     {
         auto& engine = manager.getLayer (random.nextInt (3)).getSamplerEngine();
 

@@ -8,6 +8,7 @@
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/SamplerTestSupport.h"
 #include "engine/sampler/SoundsManagerTestSupport.h"
+#include "engine/sampler/streaming/CompressedTestFiles.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/TestProcessor.h"
@@ -37,9 +38,8 @@ TEST_F (SoundsListTest, AMissingFileBuildsNoSoundAndIsReportedOnce)
 
     const auto& popups = popupMessages();
     ASSERT_EQ (popups.size(), 1u);
-    EXPECT_EQ (popups[0].type, QBPopupType::missingSamples);
-    EXPECT_EQ (popups[0].text, missing.getFullPathName());
-    EXPECT_EQ (QBPopupController::headlineFor (popups[0].type), "The following audio samples are missing or invalid:");
+    EXPECT_EQ (popups[0]->getType(), QBPopupType::samplesMissing);
+    EXPECT_EQ (popups[0]->getContent().listText, missing.getFullPathName());
 
     EXPECT_EQ (recorder.allLoaded, std::vector<QBSamplerSound*> { nullptr });
     EXPECT_EQ (pool().getNumUsers (QBSampleLocation::fromFile (a).getFileId()), 0) << "the opened files go back";
@@ -48,6 +48,36 @@ TEST_F (SoundsListTest, AMissingFileBuildsNoSoundAndIsReportedOnce)
     // Without notify, nothing is announced.
     list().loadSoundFromFile (settingsFor ({ missing }), 0, 0, false, false, false);
     EXPECT_EQ (recorder.allLoaded.size(), 1u);
+}
+
+TEST_F (SoundsListTest, ACompressedFilePromisingMoreFramesThanItHoldsIsReportedLikeAMissingOne)
+{
+    using namespace streamingtest;
+
+    for (const auto format : { Compressed::flac, Compressed::ogg, Compressed::mp3 })
+    {
+        SCOPED_TRACE (extensionOf (format));
+        const auto bytes = compressedFileBytes (format);
+
+        const auto whole = folder / (juce::String ("whole") + extensionOf (format));
+        ASSERT_TRUE (whole.replaceWithData (bytes.getData(), bytes.getSize()));
+        auto* sound = list().loadSoundFromFile (settingsFor ({ whole }), 0, 0, false, false, true);
+        ASSERT_NE (sound, nullptr);
+        playNote (60);
+        EXPECT_TRUE (voicePlays (sound));
+
+        const auto damaged = folder / (juce::String ("tenfold") + extensionOf (format));
+        const auto tenfold = withTenfoldLength (format, bytes);
+        ASSERT_TRUE (damaged.replaceWithData (tenfold.getData(), tenfold.getSize()));
+        const auto numSounds = list().getNumSounds();
+
+        EXPECT_EQ (list().loadSoundFromFile (settingsFor ({ damaged }), 0, 0, false, false, true), nullptr);
+        EXPECT_EQ (list().getNumSounds(), numSounds);
+        ASSERT_EQ (popupMessages().size(), 1u);
+        EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::samplesMissing);
+        EXPECT_EQ (popupMessages()[0]->getContent().listText, damaged.getFullPathName());
+        answerPopup (QBPopupController::resultOk);
+    }
 }
 
 TEST_F (SoundsListTest, ALoadedSoundTakesItsSettingsAndBecomesTheSelection)
@@ -248,7 +278,7 @@ TEST_F (SoundsListTest, SampleLayersAreAddedRemovedAndSelected)
     list().addSampleLayer (QBSampleLocation::fromFile (folder / "gone.wav"));
     EXPECT_EQ (sound->getNumLoadedSampleLayers(), 1);
     ASSERT_EQ (popupMessages().size(), 1u);
-    EXPECT_EQ (popupMessages()[0].type, QBPopupType::missingSamples);
+    EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::samplesMissing);
 }
 
 TEST_F (SoundsListTest, SampleLayerOperationsNeedASelectedSound)
@@ -358,22 +388,25 @@ TEST_F (SoundsListTest, RemovalAsksFirstAndRemovesOnlyTheChosenSounds)
     list().removeSelectedSounds();
 
     ASSERT_EQ (popupMessages().size(), 1u);
-    EXPECT_EQ (popupMessages()[0].type, QBPopupType::deleteSounds);
-    EXPECT_EQ (popupMessages()[0].text, "c.wav\na.wav\n") << "last to first";
-    EXPECT_EQ (QBPopupController::headlineFor (QBPopupType::deleteSounds),
-               "Are you sure you want to delete the following sounds?\r\n\r\n");
+    EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::confirmDeleteSounds);
+    EXPECT_EQ (popupMessages()[0]->getContent().listText, "c.wav\na.wav\n") << "last to first";
 
-    for (auto answer : { 0, 2, -1 })
+    answerPopup (QBPopupController::resultNo);
+    EXPECT_EQ (list().getNumSounds(), 3);
+
+    for (auto answer : { 2, -1 })
     {
         list().removeSelectedSounds();
-        popups().dismissCurrent (answer);
+        popups().removePopupMessage (QBPopupType::confirmDeleteSounds, answer);
         EXPECT_EQ (list().getNumSounds(), 3) << answer;
     }
+
+    list().removeSelectedSounds();
 
     // The playing chosen sounds are stopped before they go.
     playNote (60);
     ASSERT_TRUE (voicePlays (a));
-    popups().dismissCurrent (1);
+    answerPopup (QBPopupController::resultYes);
 
     ASSERT_EQ (list().getNumSounds(), 1);
     EXPECT_EQ (list().getSound (0), b);
@@ -400,7 +433,7 @@ TEST_F (SoundsListTest, ALoadBetweenQuestionAndAnswerRemovesNothingElse)
     for (auto* sound : list().getSounds())
         list().setSelectSound (sound, true);
 
-    popups().dismissCurrent (1);
+    answerPopup (QBPopupController::resultYes);
 
     EXPECT_EQ (list().getNumSounds(), 2);
 
@@ -409,7 +442,7 @@ TEST_F (SoundsListTest, ALoadBetweenQuestionAndAnswerRemovesNothingElse)
     list().removeSelectedSounds();
     list().clearSounds();
     list().loadSoundFromFile (settingsFor ({ wav ("a.wav") }), 0, 0, false, false, false);
-    popups().dismissCurrent (1);
+    answerPopup (QBPopupController::resultYes);
 
     EXPECT_EQ (list().getNumSounds(), 1);
 }
@@ -421,10 +454,10 @@ TEST_F (SoundsListTest, AnAnswerAfterTheListIsGoneDoesNothing)
     list().removeSelectedSounds();
 
     auto& popupController = popups();
-    ASSERT_EQ (popupController.getMessages().size(), 1u);
+    ASSERT_EQ (popupController.getPopupQueue().size(), 1u);
 
     // The answer's callback outlives the list; it must see that the list has gone.
-    auto answer = popupController.getMessages()[0].onResult;
+    auto answer = popupController.getPopupQueue()[0]->getResultCallback();
     recorder.detach();
     processor.reset();
     answer (1);

@@ -298,8 +298,8 @@ TEST_F (SoundsXmlTest, MissingAndEscapingFilesAreLeftOutAndReported)
 
     // Both reports join one popup message listing the paths.
     ASSERT_EQ (popupMessages().size(), 1u);
-    EXPECT_EQ (popupMessages()[0].type, QBPopupType::missingSamples);
-    EXPECT_EQ (popupMessages()[0].text, "../outside.wav\n" + library().getChildFile ("Pack/gone.wav").getFullPathName());
+    EXPECT_EQ (popupMessages()[0]->getType(), QBPopupType::samplesMissing);
+    EXPECT_EQ (popupMessages()[0]->getContent().listText, "../outside.wav\r\n" + library().getChildFile ("Pack/gone.wav").getFullPathName());
 }
 
 TEST_F (SoundsXmlTest, DamagedElementsLoadWhatTheyCan)

@@ -78,7 +78,15 @@ protected:
     QBSoundsManager& list()             { return engine().getSounds(); }
     QBSoundFilePool& pool()             { return manager().getSoundFilePool(); }
     QBPopupController& popups()         { return manager().getPopupController(); }
-    const std::vector<QBPopupController::Message>& popupMessages()  { return popups().getMessages(); }
+    const std::vector<std::unique_ptr<QBPopupController::Popup>>& popupMessages()  { return popups().getPopupQueue(); }
+
+    /** Presses the newest popup's button that reports `result`. */
+    void answerPopup (int result)
+    {
+        auto* newest = popups().getNewestPopup();
+        ASSERT_NE (newest, nullptr);
+        EXPECT_TRUE (popups().pressButton (*newest, result));
+    }
 
     /** A constant WAV file in the scratch folder (or another folder). */
     juce::File wav (const juce::String& name, int numFrames = twoSeconds)

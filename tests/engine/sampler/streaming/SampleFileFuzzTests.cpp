@@ -41,6 +41,11 @@ protected:
             const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
             EXPECT_LE (length * frameBytes, (juce::int64) bytes.getSize()) << variant;
         }
+        else
+        {
+            // A header may promise fewer frames than were written, never more.
+            EXPECT_LE (length, numFrames) << variant;
+        }
 
         constexpr int chunk = 256;
         juce::AudioBuffer<float> destination (2, chunk);
@@ -72,7 +77,7 @@ protected:
 };
 } // namespace
 
-TEST_P (SampleFileFuzz, EveryPrefixOpensSafelyAndTruncatedPcmOpensNot)
+TEST_P (SampleFileFuzz, EveryPrefixOpensSafelyAndNoneOpens)
 {
     const auto whole = sampleFileBytes (GetParam(), numFrames, numChannels);
     ASSERT_TRUE (openAndReadAll (whole, "whole file"));
@@ -83,8 +88,7 @@ TEST_P (SampleFileFuzz, EveryPrefixOpensSafelyAndTruncatedPcmOpensNot)
         const auto opened = openAndReadAll (prefix, "prefix " + juce::String ((juce::int64) size));
 
         // The audio data comes last: any cut leaves the header promising frames that are gone.
-        if (isUncompressed())
-            EXPECT_FALSE (opened) << "prefix of " << size << " bytes";
+        EXPECT_FALSE (opened) << "prefix of " << size << " bytes";
     }
 }
 

@@ -1,0 +1,124 @@
+#include "engine/effects/QB3BandEQ.h"
+
+#include "core/QBIdentifiers.h"
+
+QB3BandEQ::QB3BandEQ()
+    : QBProcessorBase (effectEQ)
+{
+    const std::array<std::pair<juce::String, juce::String>, numBands> ids {{
+        { QBIds::EQ::highGain, QBIds::EQ::frequency1 },
+        { QBIds::EQ::midGain,  QBIds::EQ::frequency2 },
+        { QBIds::EQ::lowGain,  QBIds::EQ::frequency3 },
+    }};
+
+    for (size_t i = 0; i < numBands; ++i)
+    {
+        auto& band = bands[i];
+        band.gainId = ids[i].first;
+        band.frequencyId = ids[i].second;
+        band.newGain.store (defaultGain);
+        band.newFrequency.store (defaultFrequencies[i]);
+        band.gain.setCurrentAndTargetValue (defaultGain);
+        band.frequency.setCurrentAndTargetValue (defaultFrequencies[i]);
+        makeCoefficients (band, defaultGain, defaultFrequencies[i]);
+    }
+}
+
+QB3BandEQ::~QB3BandEQ() = default;
+
+void QB3BandEQ::updateParameters (const juce::XmlElement& slot)
+{
+    if (! holdsThisEffect (slot))
+        return;
+
+    for (size_t i = 0; i < numBands; ++i)
+    {
+        auto& band = bands[i];
+        band.newGain.store ((float) readNumber (slot, band.gainId, defaultGain));
+        band.newFrequency.store ((float) readNumber (slot, band.frequencyId, defaultFrequencies[i]));
+    }
+}
+
+void QB3BandEQ::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    processSpec = { sampleRate,
+             (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock),
+             (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
+
+    const auto glide = glideLengthInSamples (sampleRate);
+
+    for (auto& band : bands)
+    {
+        band.filter.prepare (processSpec);
+
+        // Every glide stands at the newest target.
+        for (auto* ramp : { &band.gain, &band.frequency })
+            ramp->reset (glide);
+
+        band.gain.setCurrentAndTargetValue (band.newGain.load());
+        band.frequency.setCurrentAndTargetValue (band.newFrequency.load());
+        makeCoefficients (band, band.gain.getCurrentValue(), band.frequency.getCurrentValue());
+    }
+}
+
+void QB3BandEQ::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // A ringing filter decays through subnormal numbers, which are slow and no use: flush them
+    // here too, not only where the instrument's block does.
+    const juce::ScopedNoDenormals noDenormals;
+    takeNewTargets();
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto& band : bands)
+    {
+        const auto gain = band.gain.skip (numSamples);
+        const auto frequency = band.frequency.skip (numSamples);
+        const juce::ScopedLock sl (getCallbackLock());
+        makeCoefficients (band, gain, frequency);
+    }
+
+    const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), (size_t) processSpec.numChannels);
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+
+    for (auto& band : bands)
+        band.filter.process (context);
+}
+
+void QB3BandEQ::reset()
+{
+    for (auto& band : bands)
+        band.filter.reset();
+}
+
+void QB3BandEQ::takeNewTargets() noexcept
+{
+    for (auto& band : bands)
+    {
+        band.gain.setTargetValue (band.newGain.load());
+        band.frequency.setTargetValue (band.newFrequency.load());
+    }
+}
+
+void QB3BandEQ::makeCoefficients (BandState& band, float gain, float frequency) const
+{
+    const auto highest = juce::jmax (lowestFrequency, juce::jmin (highestFrequency, (float) (processSpec.sampleRate * 0.49)));
+
+    const auto limitedGain = juce::jlimit (1.0f / maximumGain, maximumGain, gain);
+
+    // Assigning an array of coefficients reuses the shared object's storage: no allocation.
+    auto& coefficients = *band.filter.state;
+    coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        processSpec.sampleRate, juce::jlimit (lowestFrequency, highest, frequency), q, limitedGain);
+
+    // At 0 dB the bell's numerator is its denominator; rounding would leave a trace of the bell
+    // in the signal, so the stored b0, b1, b2 (a0 is divided out) take their exact values.
+    if (limitedGain == 1.0f)
+    {
+        auto* c = coefficients.getRawCoefficients();
+        c[0] = 1.0f;
+        c[1] = c[3];
+        c[2] = c[4];
+    }
+}

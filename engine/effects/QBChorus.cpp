@@ -1,0 +1,8 @@
+#include "engine/effects/QBChorus.h"
+
+QBChorus::QBChorus()
+    : QBProcessorBase (effectChorus)
+{
+}
+
+QBChorus::~QBChorus() = default;

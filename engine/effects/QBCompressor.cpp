@@ -1,0 +1,8 @@
+#include "engine/effects/QBCompressor.h"
+
+QBCompressor::QBCompressor()
+    : QBProcessorBase (effectCompressor)
+{
+}
+
+QBCompressor::~QBCompressor() = default;

@@ -1,0 +1,9 @@
+#include "engine/effects/QBDelay.h"
+
+QBDelay::QBDelay (QBManager* owner)
+    : QBProcessorBase (effectDelay),
+      manager (owner)
+{
+}
+
+QBDelay::~QBDelay() = default;

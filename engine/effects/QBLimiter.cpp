@@ -1,0 +1,8 @@
+#include "engine/effects/QBLimiter.h"
+
+QBLimiter::QBLimiter()
+    : QBProcessorBase (effectLimiter)
+{
+}
+
+QBLimiter::~QBLimiter() = default;

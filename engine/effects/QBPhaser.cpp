@@ -1,0 +1,8 @@
+#include "engine/effects/QBPhaser.h"
+
+QBPhaser::QBPhaser()
+    : QBProcessorBase (effectPhaser)
+{
+}
+
+QBPhaser::~QBPhaser() = default;

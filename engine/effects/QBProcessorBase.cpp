@@ -1,0 +1,109 @@
+#include "engine/effects/QBProcessorBase.h"
+
+#include "core/QBIdentifiers.h"
+
+#include <cmath>
+
+QBProcessorBase::QBProcessorBase()
+    : QBProcessorBase (effectEmpty)
+{
+}
+
+QBProcessorBase::QBProcessorBase (QBEffectType type)
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      effectType (type)
+{
+}
+
+QBProcessorBase::~QBProcessorBase() = default;
+
+const juce::String QBProcessorBase::getName() const
+{
+    if (effectType == effectEmpty || (int) effectType >= numEffectTypes)
+        return {};
+
+    return QBIds::effectIds[(size_t) effectType];
+}
+
+void QBProcessorBase::updateParameters (const juce::XmlElement&)            {}
+
+void QBProcessorBase::prepareToPlay (double, int)                           {}
+void QBProcessorBase::releaseResources()                                    {}
+void QBProcessorBase::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+double QBProcessorBase::getTailLengthSeconds() const                        { return 0.0; }
+bool QBProcessorBase::acceptsMidi() const                                   { return false; }
+bool QBProcessorBase::producesMidi() const                                  { return false; }
+void QBProcessorBase::reset()                                               {}
+
+juce::AudioProcessorEditor* QBProcessorBase::createEditor()                 { return nullptr; }
+bool QBProcessorBase::hasEditor() const                                     { return false; }
+
+int QBProcessorBase::getNumPrograms()                                       { return 0; }
+int QBProcessorBase::getCurrentProgram()                                    { return 0; }
+void QBProcessorBase::setCurrentProgram (int)                               {}
+const juce::String QBProcessorBase::getProgramName (int)                    { return {}; }
+void QBProcessorBase::changeProgramName (int, const juce::String&)          {}
+
+void QBProcessorBase::getStateInformation (juce::MemoryBlock&)              {}
+void QBProcessorBase::setStateInformation (const void*, int)                {}
+
+//==============================================================================
+int QBProcessorBase::readWholeNumber (const juce::XmlElement& slot, const juce::Identifier& id, int fallback)
+{
+    return slot.hasAttribute (id) ? slot.getStringAttribute (id).getIntValue() : fallback;
+}
+
+double QBProcessorBase::readNumber (const juce::XmlElement& slot, const juce::Identifier& id, double fallback)
+{
+    if (! slot.hasAttribute (id))
+        return fallback;
+
+    const auto value = slot.getStringAttribute (id).getDoubleValue();
+    return std::isfinite (value) ? value : fallback;
+}
+
+bool QBProcessorBase::readSwitch (const juce::XmlElement& slot, const juce::Identifier& id, bool fallback)
+{
+    if (! slot.hasAttribute (id))
+        return fallback;
+
+    const auto first = slot.getStringAttribute (id).trimStart()[0];
+    return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+}
+
+void QBProcessorBase::setWetProportion (float proportion) noexcept
+{
+    newWetProportion.store (juce::jlimit (0.0f, 1.0f, proportion));
+}
+
+void QBProcessorBase::prepareDryWetMixer (double sampleRate, int maximumBlockSize)
+{
+    mixerBlockSize = juce::jmax (1, maximumBlockSize);
+    mixerChannels = juce::jmax (1, getTotalNumOutputChannels());
+
+    // Preparing the mixer puts it at its proportion at once, without its glide.
+    takeNewWetProportion();
+    dryWetMixer.prepare ({ sampleRate, (juce::uint32) mixerBlockSize, (juce::uint32) mixerChannels });
+}
+
+void QBProcessorBase::takeNewWetProportion() noexcept
+{
+    const auto proportion = newWetProportion.load();
+
+    if (proportion != appliedWetProportion)
+    {
+        appliedWetProportion = proportion;
+        dryWetMixer.setWetMixProportion (proportion);
+    }
+}
+
+bool QBProcessorBase::holdsThisEffect (const juce::XmlElement& slot) const
+{
+    return readWholeNumber (slot, "type", effectEmpty) == (int) effectType;
+}
+
+int QBProcessorBase::glideLengthInSamples (double sampleRate) noexcept
+{
+    return (int) std::floor (sampleRate * 0.0005);
+}

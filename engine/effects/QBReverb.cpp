@@ -1,0 +1,8 @@
+#include "engine/effects/QBReverb.h"
+
+QBReverb::QBReverb()
+    : QBProcessorBase (effectReverb)
+{
+}
+
+QBReverb::~QBReverb() = default;

@@ -1,0 +1,54 @@
+#include "SnapshotRegistry.h"
+
+#include "core/QBProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+std::unique_ptr<QBProcessor>& processorHolder()
+{
+    static std::unique_ptr<QBProcessor> processor;
+    return processor;
+}
+} // namespace
+
+SnapshotRegistry& SnapshotRegistry::getInstance()
+{
+    static SnapshotRegistry registry;
+    return registry;
+}
+
+void SnapshotRegistry::add (const juce::String& name, Render render)
+{
+    jassert (std::none_of (snapshots.begin(), snapshots.end(), [&] (const Snapshot& s) { return s.name == name; }));
+    snapshots.push_back ({ name, std::move (render) });
+}
+
+std::vector<SnapshotRegistry::Snapshot> SnapshotRegistry::getSnapshots() const
+{
+    auto sorted = snapshots;
+    std::sort (sorted.begin(), sorted.end(), [] (const Snapshot& a, const Snapshot& b) { return a.name < b.name; });
+    return sorted;
+}
+
+juce::Image SnapshotRegistry::renderComponent (juce::Component& component, int width, int height)
+{
+    component.setSize (width, height);
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+QBProcessor& SnapshotRegistry::getProcessor()
+{
+    auto& processor = processorHolder();
+
+    if (processor == nullptr)
+        processor = std::make_unique<QBProcessor>();
+
+    return *processor;
+}
+
+void SnapshotRegistry::releaseProcessor()
+{
+    processorHolder().reset();
+}
