@@ -11,10 +11,11 @@ struct QBSoundFile;
     locks and lookups once per block instead of once per read. A read through it gives what
     QBSoundFile::read gives, frame for frame (silence for a request not wholly inside the file,
     reversed frames when counted from the end), and a block that neither cache holds is read
-    from the file whole. The cache that gave the last block is asked first for the next. Read-ahead is scheduled as QBSoundFile::read schedules it, when the
-    request's block differs from the one of the last scheduling, but against the cursor's own
-    mark rather than the shared user's: the voices playing one sound read at different places,
-    and a mark they all overwrote would queue read-ahead at almost every read.
+    from the file whole. The cache that gave the last block is asked first for the next.
+    Read-ahead is scheduled as QBSoundFile::read schedules it, when the request's block differs
+    from the one of the last scheduling, but against the cursor's own mark rather than the
+    shared user's: the voices playing one sound read at different places, and a mark they all
+    overwrote would queue read-ahead at almost every read.
 
     Threads: owned by a voice back-end and used only on the thread that renders it (the audio
     thread). Allocates only when it is made.

@@ -45,26 +45,9 @@ bool waitForWorkers (const QBReadCache& cache)
     return waitUntil ([&] { return cache.isIdle(); });
 }
 
-struct ReadCacheTest : public ::testing::Test
+struct ReadCacheTest : public PoolTest
 {
-    QBSoundFileHandle& open (const juce::File& file)
-    {
-        handles.push_back (fixture.pool.getOrCreate (QBSampleLocation::fromFile (file), 0));
-        EXPECT_NE (handles.back(), nullptr);
-        return *handles.back();
-    }
-
-    void TearDown() override
-    {
-        for (auto& handle : handles)
-            if (handle != nullptr)
-                fixture.pool.release (std::move (handle));
-    }
-
-    ScratchFolder scratch;
-    PoolFixture fixture;
     QBReadCache& cache = fixture.readCache;
-    std::vector<std::unique_ptr<QBSoundFileHandle>> handles;
 };
 } // namespace
 

@@ -20,26 +20,7 @@ struct Request
     bool forward;
 };
 
-struct CursorTest : public ::testing::Test
-{
-    QBSoundFileHandle& open (const juce::File& file)
-    {
-        handles.push_back (fixture.pool.getOrCreate (QBSampleLocation::fromFile (file), 0));
-        EXPECT_NE (handles.back(), nullptr);
-        return *handles.back();
-    }
-
-    void TearDown() override
-    {
-        for (auto& handle : handles)
-            if (handle != nullptr)
-                fixture.pool.release (std::move (handle));
-    }
-
-    ScratchFolder scratch;
-    PoolFixture fixture;
-    std::vector<std::unique_ptr<QBSoundFileHandle>> handles;
-};
+using CursorTest = PoolTest;
 } // namespace
 
 TEST_F (CursorTest, ReadsGiveWhatTheReadPathGives)
