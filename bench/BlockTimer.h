@@ -14,15 +14,13 @@ namespace bench
 class BlockTimer
 {
 public:
-    /** Times `work` as the benchmark's iteration. */
     template <typename Work>
     void time (benchmark::State& state, Work&& work)
     {
         state.SetIterationTime (time (std::forward<Work> (work)));
     }
 
-    /** Times `work` for this timer only (a second timer in the same loop); returns the seconds
-        it took. */
+    /** Times work that is not the iteration's own (an anchor timed in the same loop). */
     template <typename Work>
     double time (Work&& work)
     {

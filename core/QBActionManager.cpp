@@ -191,7 +191,7 @@ void QBActionManager::recordModulationEngine (int engineIndex, ModulationRecord&
     for (int step = 0; step < QBModulationEngine::numSequencerSteps; ++step)
         record.steps[(size_t) step] = engine.getSequencerStepValue (step);
 
-    record.targets = engine.getAssignments();
+    record.targets = engine.getModulationParamsList();
     record.bypassAll = engine.isBypassAllActive() ? 1 : 0;
     record.infinityOn = engine.isInfinityActive() ? 1 : 0;
     record.infinityCounter = (juce::uint8) engine.getInfinityCounter();
@@ -261,7 +261,7 @@ void QBActionManager::restoreLayer (int layerIndex, const LayerRecord& record)
     engine.setRelease (record.release, toLinkedLayers, false);
 
     layer.getChordEngine().loadFromXml (&record.chord);
-    layer.getArpEngine().loadFromXml (&record.arp, false);
+    layer.getArpEngine().loadFromXml (&record.arp, false, toLinkedLayers);
 
     // The on switch comes last and updates the graph, so the audio follows every flag restored.
     auto& chain = layer.getEffectChain();
@@ -300,7 +300,7 @@ void QBActionManager::restoreModulationEngine (int engineIndex, const Modulation
     const auto inPlugin = ! QBProgramKind::isStandaloneProgram();
     auto& engine = manager.getModulationEngine (engineIndex);
 
-    engine.setSelectedShapeType (record.shape, false);
+    engine.setSelectedShapeType ((QBModulationShapeTypes) record.shape, false);
 
     if (inPlugin)
         engine.setSyncActive (record.sync != 0, false);
@@ -308,10 +308,10 @@ void QBActionManager::restoreModulationEngine (int engineIndex, const Modulation
     engine.setFrequency (record.rate, false);
 
     if (inPlugin)
-        engine.setLoopLengthRate (record.noteLength, false);
+        engine.setLoopLengthRate ((QBLoopLength) record.noteLength, false);
 
     engine.setRetriggerActive (record.retrigger != 0, false);
-    engine.setMotion (record.motion, false);
+    engine.setMotion ((QBModulationMotion) record.motion, false);
     engine.setSequencerLenghtStepsNumber (record.numSteps);
     engine.setBypassAllActive (record.bypassAll != 0);
     engine.setInfinityActive (record.infinityOn != 0, false);

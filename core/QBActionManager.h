@@ -69,12 +69,12 @@ public:
     struct ModulationRecord
     {
         juce::uint8 shape = 0;
-        double rate = QBModulationEngine::defaultFrequency;   // the engine's own precision
+        float rate = QBModulationEngine::defaultFrequency;
         juce::uint8 noteLength = 0;
         juce::uint8 sync = 0, retrigger = 0, motion = 0;
         juce::uint8 numSteps = 0;
         std::array<float, QBModulationEngine::numSequencerSteps> steps {};
-        std::vector<QBModulationEngine::Assignment> targets;
+        QBModulationEngine::ParameterList targets;
         juce::uint8 bypassAll = 0, infinityOn = 0, infinityCounter = 0;
     };
 

@@ -59,7 +59,7 @@ QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
     buildLayers();
 
     for (int i = 0; i < numModulationEngines; ++i)
-        modulationEngines[(size_t) i] = std::make_unique<QBModulationEngine> (*this, i);
+        modulationEngines[(size_t) i] = std::make_unique<QBModulationEngine> (*this, (juce::uint8) i);
 
     xyPad = std::make_unique<QBXYPadEngine> (*this);
     master = std::make_unique<QBMaster> (this);
@@ -78,6 +78,7 @@ QBManager::~QBManager()
     // The library manager goes last, but its jobs may use the layers and caches that go before
     // it: they are stopped first.
     libraryManager->removeJobs ({});
+    libraryManager->getGroupManager().stopListeningToSoundLists();
 }
 
 void QBManager::buildLayers()
@@ -198,9 +199,10 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
 
     for (int i = 0; i < numLayers; ++i)
     {
-        // A preset whose layer has sounds but no group saves them as a new user group
-        // ("GUser Group <n>") once the group manager can write groups; until then the name
-        // stays as it is.
+        // A preset keeps a layer's sounds that belong to no group as a new user group.
+        if (asPreset && groups.getGroupName (i).isEmpty() && layers[(size_t) i]->getSamplerEngine().getSounds().getNumSounds() > 0)
+            groups.saveStatePart ((juce::uint8) i);
+
         element.setAttribute ("g" + juce::String (i), groups.getGroupName (i));
         layers[(size_t) i]->saveToXml (*layersElement->createNewChildElement ("L"));
     }
@@ -208,7 +210,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
     auto* enginesElement = element.createNewChildElement ("Engines");
 
     for (auto& engine : modulationEngines)
-        engine->saveToXml (*enginesElement);
+        engine->saveToXml (enginesElement->createNewChildElement ("E"));
 
     arpsManager->saveToXml (element, asPreset);
     master->saveToXml (element);
@@ -314,7 +316,7 @@ void QBManager::initState()
     xyPad->reset();
 
     for (auto& engine : modulationEngines)
-        engine->reset();
+        engine->resetToDefaults();
 
     for (int i = 0; i < numLayers; ++i)
     {
@@ -491,9 +493,9 @@ void QBManager::saveLayerToXml (int layerIndex)
     layerClipboard->setAttribute ("group-name", libraryManager->getGroupManager().getGroupName (layerIndex));
 
     for (int e = 0; e < numModulationEngines; ++e)
-        for (auto& assignment : modulationEngines[(size_t) e]->getAssignments())
-            if (QBModulationEngine::getTargetLayerNumber (assignment.target) == layerIndex + 1)
-                clipboardModulations.push_back ({ std::move (assignment), e });
+        for (auto& [name, parameter] : modulationEngines[(size_t) e]->getModulationParamsList())
+            if (QBModulationEngine::getTargetLayerNumber (name) == layerIndex + 1)
+                clipboardModulations.push_back ({ name, parameter, e });
 }
 
 void QBManager::loadLayerFromXml (int layerIndex)
@@ -508,24 +510,14 @@ void QBManager::loadLayerFromXml (int layerIndex)
     for (int e = 0; e < numModulationEngines; ++e)
     {
         auto& engine = *modulationEngines[(size_t) e];
-        engine.removeModulationsInLayerIndex (layerIndex);
+        engine.removeModulationsInLayerIndex ((juce::uint8) layerIndex);
 
+        // The trailing layer number becomes the target layer's; a name already there stays.
         for (const auto& copied : clipboardModulations)
-        {
-            if (copied.engineIndex != e)
-                continue;
+            if (copied.engineIndex == e)
+                engine.addModulationToParamsList (copied.name.trimCharactersAtEnd ("0123456789") + juce::String (layerIndex + 1),
+                                                  copied.parameter, false);
 
-            // The trailing layer number is replaced by the target layer's.
-            const auto& target = copied.assignment.target;
-            auto renamed = copied.assignment;
-            renamed.target = target.trimCharactersAtEnd ("0123456789") + juce::String (layerIndex + 1);
-
-            const auto existing = engine.getAssignments();
-            const auto taken = std::any_of (existing.begin(), existing.end(),
-                                            [&renamed] (const QBModulationEngine::Assignment& a) { return a.target == renamed.target; });
-
-            if (! taken)
-                engine.addModulationToParamsList (renamed);
-        }
+        engine.notifyModulationParamsChanged();
     }
 }

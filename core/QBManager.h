@@ -115,11 +115,12 @@ public:
     void initState();
 
     /** Layer copy: the layer's element and group name into the clipboard, with the modulation
-        assignments that target the layer. */
+        targets of the layer. */
     void saveLayerToXml (int layerIndex);
 
-    /** Layer paste, under the processor's callback lock: the layer loads the clipboard and the
-        copied assignments are moved onto it. Does nothing while the clipboard is empty. */
+    /** Layer paste, under the processor's callback lock: the layer loads the clipboard, and each
+        engine drops the layer's targets and takes the copied ones under the layer's number.
+        Does nothing while the clipboard is empty. */
     void loadLayerFromXml (int layerIndex);
     bool hasLayerClipboard() const noexcept             { return layerClipboard != nullptr; }
 
@@ -139,6 +140,14 @@ public:
     int getSoundEditorLayer() const noexcept            { return soundEditorLayer.load (std::memory_order_relaxed); }
     void setSoundEditorVisible (bool visible) noexcept  { soundEditorVisible.store (visible, std::memory_order_relaxed); }
     void setSoundEditorLayer (int layerIndex) noexcept  { soundEditorLayer.store (layerIndex, std::memory_order_relaxed); }
+
+    /** The layer selected in the editor (0 to 3), read by the modulation engines' infinity on
+        the audio thread. */
+    juce::uint8 getSelectedLayer() const noexcept       { return selectedLayer.load (std::memory_order_relaxed); }
+    void setSelectedLayer (juce::uint8 layerIndex) noexcept
+    {
+        selectedLayer.store ((juce::uint8) juce::jmin ((int) layerIndex, numLayers - 1), std::memory_order_relaxed);
+    }
 
     // Navigation
 
@@ -217,10 +226,11 @@ private:
     std::unique_ptr<QBLibraryManager> libraryManager;   // declared here, built last
     std::unique_ptr<juce::XmlElement> layerClipboard;
 
-    /** A copied assignment and the index of the modulation engine it came from. */
+    /** A copied modulation target and the index of the modulation engine it came from. */
     struct ClipboardModulation
     {
-        QBModulationEngine::Assignment assignment;
+        juce::String name;
+        QBModulationParameter parameter;
         int engineIndex = 0;
     };
 
@@ -247,6 +257,7 @@ private:
     int editorHeight = defaultEditorHeight;
     std::atomic<bool> soundEditorVisible { false };
     std::atomic<int> soundEditorLayer { 0 };
+    std::atomic<juce::uint8> selectedLayer { 0 };
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
 

@@ -1,54 +1,471 @@
 #include "library/QBGroupManager.h"
 
+#include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBStoredPath.h"
+#include "editor/framework/QBPopupController.h"
+#include "engine/performance/QBXmlFile.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "library/QBLibraryManager.h"
 
-QBGroupManager::QBGroupManager (QBManager& owner, QBLibraryManager& libraryManager)
-    : manager (owner),
-      library (libraryManager)
+#include <algorithm>
+#include <utility>
+
+namespace
 {
+    const juce::String groupVersionAttribute   { "gv" };
+    const juce::String groupFormatVersion      { "1" };
+    const juce::String programVersionAttribute { "pv" };
+    const juce::String nameAttribute           { "name" };
+    const juce::String userGroupPrefix         { "GUser Group " };
+
+    /** The group's root element, or null when the file holds no group. The tag must match
+        exactly; the version attributes are not examined. */
+    std::unique_ptr<juce::XmlElement> readGroupRoot (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        auto root = juce::XmlDocument::parse (file);
+        return root != nullptr && root->getTagName() == QBIds::groupTag ? std::move (root) : nullptr;
+    }
 }
 
-bool QBGroupManager::loadGroupWithName (const juce::String& name, juce::uint8 layerIndex)
+//==============================================================================
+QBGroupManager::QBGroupManager (QBManager& owner, QBLibraryManager& libraryManager, const juce::File& folder)
+    : manager (owner),
+      library (libraryManager),
+      groupsFolder (folder)
 {
-    if (layerIndex >= numLayers)
+    for (juce::uint8 layer = 0; layer < numLayers; ++layer)
+        soundsOf (layer).addListener (this);
+
+    listeningToSoundLists = true;
+}
+
+QBGroupManager::~QBGroupManager()
+{
+    *aliveToken = false;
+    stopListeningToSoundLists();
+}
+
+void QBGroupManager::stopListeningToSoundLists()
+{
+    if (! std::exchange (listeningToSoundLists, false))
+        return;
+
+    for (juce::uint8 layer = 0; layer < numLayers; ++layer)
+        soundsOf (layer).removeListener (this);
+}
+
+QBSoundsManager& QBGroupManager::soundsOf (juce::uint8 layer)
+{
+    return manager.getLayer (layer).getSamplerEngine().getSounds();
+}
+
+void QBGroupManager::applyOnMessageThread (std::function<void (QBGroupManager&)> change)
+{
+    messageThreadCalls.call (std::move (change));
+}
+
+//==============================================================================
+void QBGroupManager::soundsRemoved (bool, juce::uint8 layer)
+{
+    setGroupTouched (layer);
+}
+
+void QBGroupManager::soundMappedAcrossKeyboard (QBSamplerSound* sound)
+{
+    if (sound != nullptr)
+        setGroupTouched (sound->getLayerIndex());
+}
+
+void QBGroupManager::soundSettingsChanged (QBSamplerSound* sound)
+{
+    if (sound != nullptr)
+        setGroupTouched (sound->getLayerIndex());
+}
+
+void QBGroupManager::soundRangeChanged (QBSamplerSound* sound)
+{
+    if (sound != nullptr)
+        setGroupTouched (sound->getLayerIndex());
+}
+
+//==============================================================================
+void QBGroupManager::notifyCurrentGroupChanged (const juce::String& reference)
+{
+    listeners.call ([reference] (Listener& l) { l.currentGroupChanged (reference); });
+}
+
+void QBGroupManager::notifyLayerGroupChanged (juce::uint8 layer)
+{
+    // The reference the layer holds when the listeners hear of it.
+    listeners.call ([this, layer] (Listener& l) { l.currentGroupChanged (getGroupName (layer)); });
+}
+
+void QBGroupManager::notifyCreateGroupActiveChanged()
+{
+    listeners.call ([this] (Listener& l) { l.createGroupActiveChanged (createGroupActive); });
+}
+
+void QBGroupManager::notifyEditGroupNameActiveChanged()
+{
+    listeners.call ([this] (Listener& l) { l.editGroupNameActiveChanged (editGroupNameActive); });
+}
+
+//==============================================================================
+void QBGroupManager::refreshGroupList()
+{
+    // Hidden files are left out: they are the temporaries of a save in progress or one that
+    // never finished. A reference names its file with exactly ".qvgrp".
+    const auto files = groupsFolder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                    false, "*" + QBIds::groupExtension);
+    GroupList found;
+
+    for (const auto& file : files)
+        if (file.getFileName().endsWith (QBIds::groupExtension))
+            found.insert ("G" + file.getFileNameWithoutExtension());
+
+    const juce::ScopedLock sl (stateLock);
+    groupList = std::move (found);
+}
+
+juce::File QBGroupManager::getGroupFile (const juce::String& reference) const
+{
+    const auto name = reference.substring (1);
+
+    if (name.isEmpty() || groupsFolder == juce::File())
+        return {};
+
+    const auto file = groupsFolder.getChildFile (name + QBIds::groupExtension);
+
+    // Only a plain file name directly in the folder: nothing outside text holds may lead
+    // elsewhere, and only such files are ever listed.
+    return file.getParentDirectory() == groupsFolder && file.getFileName() == name + QBIds::groupExtension ? file : juce::File();
+}
+
+bool QBGroupManager::loadGroupWithName (const juce::String& reference, juce::uint8 layer)
+{
+    if (layer >= numLayers)
         return false;
 
+    // Read before the audio stops: only the change of the layer's sounds holds the callback lock.
+    const auto root = reference.isEmpty() ? nullptr : readGroupRoot (getGroupFile (reference));
+
     {
-        const juce::ScopedLock sl (manager.getProcessor().getCallbackLock());
-        manager.getLayer (layerIndex).getSamplerEngine().turnOffAllVoices (false);
+        const juce::ScopedLock callback (manager.getProcessor().getCallbackLock());
+        manager.getLayer (layer).getSamplerEngine().turnOffAllVoices (false);
+
+        if (root != nullptr)
+            soundsOf (layer).loadFromXml (root.get(), {});
     }
 
-    // No group files can be read yet, so every name ends with the layer holding no group.
-    juce::ignoreUnused (name);
-    groupNames[layerIndex] = {};
-    listeners.call ([layerIndex] (Listener& l) { l.currentGroupChanged (layerIndex); });
+    if (reference.isEmpty() || root == nullptr)
+    {
+        applyOnMessageThread ([layer, reference] (QBGroupManager& groups)
+        {
+            {
+                const juce::ScopedLock sl (groups.stateLock);
+                groups.layerGroupNames[layer] = {};
+
+                if (reference.isNotEmpty())
+                    groups.groupList.erase (reference);
+            }
+
+            groups.notifyCurrentGroupChanged ({});
+        });
+
+        if (reference.isNotEmpty())
+            manager.getPopupController().addPopupMessage (QBPopupType::groupLoadFailed, reference.substring (1));
+
+        return false;
+    }
+
+    applyOnMessageThread ([layer, reference] (QBGroupManager& groups)
+    {
+        groups.storeLayerGroup (layer, reference, false);
+        groups.notifyCurrentGroupChanged (reference);
+    });
+
+    return true;
+}
+
+bool QBGroupManager::saveGroupWithName (const juce::String& reference, juce::uint8 layer)
+{
+    if (layer >= numLayers)
+        return false;
+
+    juce::XmlElement root (QBIds::groupTag);
+    root.setAttribute (groupVersionAttribute, groupFormatVersion);
+    root.setAttribute (programVersionAttribute, QBIds::programVersion);
+    soundsOf (layer).saveToXml (&root);
+
+    const auto file = getGroupFile (reference);
+
+    if (file == juce::File() || ! writeXmlToFile (file, root))
+        return false;
+
+    storeLayerGroup (layer, reference, false);
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        groupList.insert (reference);
+    }
+
+    notifyCurrentGroupChanged (reference);
+    createGroupActive = false;
+    notifyCreateGroupActiveChanged();
+    return true;
+}
+
+void QBGroupManager::addGroupFromElement (juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return;
+
+    const auto reference = element->getStringAttribute (nameAttribute);
+    element->removeAttribute (nameAttribute);
+
+    // The new file replaces the old one in one step, so a failed write keeps the group as it was.
+    const auto file = getGroupFile (reference);
+
+    if (file == juce::File() || ! writeXmlToFile (file, *element))
+        return;
+
+    applyOnMessageThread ([reference] (QBGroupManager& groups)
+    {
+        // Layers that used the old group start afresh, as after a removal.
+        if (groups.isGroupListed (reference))
+            groups.forgetGroup (reference);
+
+        const juce::ScopedLock sl (groups.stateLock);
+        groups.groupList.insert (reference);
+    });
+}
+
+void QBGroupManager::removeGroup (const juce::String& reference)
+{
+    // Only a group's own file is ever deleted; a reference that names none has nothing to delete.
+    if (const auto file = getGroupFile (reference); file.exists() && ! file.deleteFile())
+        return;
+
+    applyOnMessageThread ([reference] (QBGroupManager& groups) { groups.forgetGroup (reference); });
+}
+
+void QBGroupManager::forgetGroup (const juce::String& reference)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        groupList.erase (reference);
+    }
+
+    auto anyLayerCleared = false;
+
+    for (juce::uint8 layer = 0; layer < numLayers; ++layer)
+    {
+        if (getGroupName (layer) != reference)
+            continue;
+
+        manager.getLayer (layer).getSamplerEngine().resetToDefaults();
+
+        const juce::ScopedLock sl (stateLock);
+        layerGroupNames[layer] = {};
+        anyLayerCleared = true;
+    }
+
+    if (anyLayerCleared)
+        notifyCurrentGroupChanged ({});
+
+    listeners.call ([] (Listener& l) { l.groupListChanged(); });
+}
+
+void QBGroupManager::duplicateCurrentGroup (juce::uint8 layer)
+{
+    if (layer >= numLayers)
+        return;
+
+    const auto reference = getGroupName (layer);
+
+    if (reference.isEmpty())
+        return;
+
+    saveGroupWithName (reference + " Copy", layer);
+    listeners.call ([] (Listener& l) { l.groupListChanged(); });
+}
+
+void QBGroupManager::loadAdjacentGroup (juce::uint8 layer, signed char direction)
+{
+    if (layer >= numLayers || direction == 0)
+        return;
+
+    const auto list = getGroupList();
+
+    if (list.empty())
+        return;
+
+    const auto current = getGroupName (layer);
+    const auto found = std::find_if (list.begin(), list.end(), [&current] (const juce::String& entry) { return entry == current; });
+    const auto isListed = current.isNotEmpty() && found != list.end();
+    juce::String next;
+
+    if (direction > 0)
+        next = ! isListed || std::next (found) == list.end() ? *list.begin() : *std::next (found);
+    else
+        next = ! isListed || found == list.begin() ? *list.rbegin() : *std::prev (found);
+
+    loadGroupWithName (next, layer);
+}
+
+bool QBGroupManager::saveStatePart (juce::uint8 layer)
+{
+    for (int n = 1; n <= maxUserGroups; ++n)
+    {
+        const auto reference = userGroupPrefix + juce::String (n);
+
+        // Another instance may have saved this number since the list was read: its file is kept.
+        if (! isGroupListed (reference) && ! getGroupFile (reference).exists())
+            return saveGroupWithName (reference, layer);
+    }
+
     return false;
 }
 
-void QBGroupManager::setGroupName (const juce::String&, juce::uint8 layerIndex, bool isTouched)
+//==============================================================================
+void QBGroupManager::storeLayerGroup (juce::uint8 layer, const juce::String& reference, bool touched)
 {
-    if (layerIndex >= numLayers)
-        return;
-
-    groupNames[layerIndex] = {};
-    touched[layerIndex] = isTouched;
-    listeners.call ([layerIndex] (Listener& l) { l.currentGroupChanged (layerIndex); });
+    const juce::ScopedLock sl (stateLock);
+    layerGroupNames[layer] = reference;
+    layerGroupTouched[layer] = touched;
 }
 
-void QBGroupManager::setGroupTouched (juce::uint8 layerIndex)
+void QBGroupManager::setGroupName (const juce::String& reference, juce::uint8 layer, bool touched)
 {
-    if (layerIndex >= numLayers)
+    if (layer >= numLayers)
         return;
 
-    touched[layerIndex] = true;
-    listeners.call ([layerIndex] (Listener& l) { l.groupTouchedChanged (layerIndex); });
+    applyOnMessageThread ([reference, layer, touched] (QBGroupManager& groups)
+    {
+        groups.storeLayerGroup (layer, groups.isGroupListed (reference) ? reference : juce::String(), touched);
+        groups.notifyLayerGroupChanged (layer);
+    });
 }
 
+void QBGroupManager::setGroupTouched (juce::uint8 layer)
+{
+    if (layer >= numLayers)
+        return;
+
+    applyOnMessageThread ([layer] (QBGroupManager& groups)
+    {
+        {
+            const juce::ScopedLock sl (groups.stateLock);
+            groups.layerGroupTouched[layer] = true;
+        }
+
+        groups.listeners.call ([] (Listener& l) { l.groupTouchedChanged(); });
+    });
+}
+
+QBGroupManager::GroupList QBGroupManager::getGroupList() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return groupList;
+}
+
+bool QBGroupManager::isGroupListed (const juce::String& reference) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return groupList.count (reference) > 0;
+}
+
+juce::String QBGroupManager::getGroupName (int layer) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return juce::isPositiveAndBelow (layer, numLayers) ? layerGroupNames[(size_t) layer] : juce::String();
+}
+
+bool QBGroupManager::isGroupTouched (int layer) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return juce::isPositiveAndBelow (layer, numLayers) && layerGroupTouched[(size_t) layer];
+}
+
+//==============================================================================
+void QBGroupManager::setCreateGroupActive (bool active, juce::uint8 layer, bool notify)
+{
+    createGroupActive = active;
+    setShowGroupPopupForSoundEditor (false);
+
+    if (active && layer < numLayers)
+    {
+        soundsOf (layer).clearSounds();
+        manager.showSoundEditor (layer);
+    }
+
+    editGroupNameActive = false;
+
+    if (notify)
+        notifyCreateGroupActiveChanged();
+}
+
+void QBGroupManager::setEditGroupNameActive (bool active)
+{
+    if (editGroupNameActive == active)
+        return;
+
+    editGroupNameActive = active;
+    notifyEditGroupNameActiveChanged();
+}
+
+void QBGroupManager::cancelEditGroupName()
+{
+    saveAsPending = false;
+    listeners.call ([this] (Listener& l) { l.currentGroupChanged (getGroupName (manager.getSoundEditorLayer())); });
+}
+
+void QBGroupManager::confirmSaveGroupAs (juce::String name)
+{
+    if (name.isEmpty())
+    {
+        manager.getPopupController().addPopupMessage (QBPopupType::groupNameMissing, {},
+            [this, alive = std::weak_ptr<bool> (aliveToken)] (int result)
+            {
+                if (const auto isAlive = alive.lock(); isAlive != nullptr && *isAlive && result == QBPopupController::resultOk)
+                    notifyEditGroupNameActiveChanged();
+            });
+        return;
+    }
+
+    saveGroupWithName ("G" + name, (juce::uint8) manager.getSoundEditorLayer());
+    saveAsPending = false;
+
+    if (editGroupNameActive)
+    {
+        editGroupNameActive = false;
+        notifyEditGroupNameActiveChanged();
+    }
+}
+
+void QBGroupManager::setShowGroupPopup (bool show, juce::Component* anchor, signed char layer)
+{
+    if (show)
+        refreshGroupList();
+
+    showGroupPopup = show;
+    listeners.call ([show, anchor, layer] (Listener& l) { l.showGroupPopupChanged (show, anchor, layer); });
+}
+
+void QBGroupManager::setShowGroupPopupForSoundEditor (bool show)
+{
+    refreshGroupList();
+    showGroupPopupForSoundEditor = show;
+    listeners.call ([this] (Listener& l) { l.showGroupPopupForSoundEditorChanged (showGroupPopupForSoundEditor); });
+}
+
+//==============================================================================
 QBSampleLocation QBGroupManager::resolveSamplePath (const juce::String& storedPath) const
 {
     const auto path = QBStoredPath::toStored (storedPath);

@@ -33,6 +33,13 @@ namespace
         return tags;
     }
 
+    /** Sets "t0" to "t2", replacing attributes of those names where the state wrote them. */
+    void writePresetTags (juce::XmlElement& root, const std::array<juce::uint8, 3>& tags)
+    {
+        for (size_t i = 0; i < tags.size(); ++i)
+            root.setAttribute ("t" + juce::String ((int) i), (int) tags[i]);
+    }
+
     /** The root of a preset file, or null when the file holds no preset. */
     std::unique_ptr<juce::XmlElement> readPresetRoot (const juce::File& file, bool rootOnly)
     {
@@ -82,7 +89,7 @@ QBLibraryManager::QBLibraryManager (QBManager& owner, const QBUserFolders& folde
     : manager (owner),
       defaultLibraryPath (folders.documentsFolder),
       libraryPath (folders.documentsFolder),
-      groupManager (std::make_unique<QBGroupManager> (owner, *this)),
+      groupManager (std::make_unique<QBGroupManager> (owner, *this, folders.groupsFolder)),
       userPresetsFolder (folders.presetsFolder.getChildFile (QBIds::userPresetsFolderName)),
       importedPresetsFolder (folders.presetsFolder.getChildFile (QBIds::importedPresetsFolderName)),
       imageCacheFolder (folders.presetsFolder.getChildFile (QBIds::imageCacheFolderName)),
@@ -176,6 +183,7 @@ void QBLibraryManager::loadContent()
 
     scanUserPresets();
     readLibraryFile();
+    groupManager->refreshGroupList();
 }
 
 void QBLibraryManager::scanUserPresets()
@@ -333,6 +341,186 @@ void QBLibraryManager::setFavorite (const juce::String& reference, bool favorite
 
     notifyFavoritesChanged();
     saveContent();
+}
+
+bool QBLibraryManager::savePreset (const juce::String& reference, const std::array<juce::uint8, 3>& tags, juce::int16 packIndex)
+{
+    const auto file = getPresetFile (reference);
+
+    if (reference.isEmpty() || file == juce::File() || packIndex >= (int) packs.size())
+        return false;
+
+    juce::XmlElement root (QBIds::presetTag);
+    manager.saveState (root, true);
+    writePresetTags (root, tags);
+
+    if (! qbr::FileReplacement::writeXml (file, root))
+        return false;
+
+    loadedPresetName = reference;
+    loadedPresetTags = tags;
+
+    if (reference.startsWithChar ('U'))
+    {
+        const juce::ScopedLock sl (lock);
+        userPresets.insert (reference);
+
+        if (packIndex >= 0)
+        {
+            if (const auto previousPack = findPackOfPreset (reference); previousPack >= 0)
+                packs[(size_t) previousPack]->presets.erase (reference);
+
+            packs[(size_t) packIndex]->presets.insert (reference);
+            saveContent();
+        }
+    }
+
+    if (packIndex != loadedPresetPackIndex)
+    {
+        loadedPresetPackIndex = packIndex;
+        notifyCachedPackChanged();
+    }
+
+    notifyLoadedPresetChanged();
+    return true;
+}
+
+bool QBLibraryManager::renamePreset (const juce::String& oldReference, const juce::String& newReference)
+{
+    const auto source = getPresetFile (oldReference);
+    const auto target = getPresetFile (newReference);
+
+    // Never over another preset: a move would delete the file that is there.
+    if (userPresets.count (newReference) > 0 || target.exists())
+    {
+        manager.getPopupController().addPopupMessage (QBPopupType::presetNameExists, getPresetDisplayName (newReference));
+        return false;
+    }
+
+    if (source == juce::File() || target == juce::File() || ! source.existsAsFile() || ! source.moveFileTo (target))
+    {
+        manager.getPopupController().addPopupMessage (QBPopupType::presetSaveFailed, getPresetDisplayName (oldReference));
+        return false;
+    }
+
+    auto listsChanged = false;
+    auto loadedRenamed = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (oldReference.startsWithChar ('U'))
+        {
+            userPresets.erase (oldReference);
+            userPresets.insert (newReference);
+        }
+
+        if (const auto pack = findPackOfPreset (oldReference); pack >= 0)
+        {
+            packs[(size_t) pack]->presets.erase (oldReference);
+            packs[(size_t) pack]->presets.insert (newReference);
+            listsChanged = true;
+        }
+
+        if (oldReference == loadedPresetName)
+        {
+            loadedPresetName = newReference;
+            loadedRenamed = true;
+        }
+
+        if (oldReference == preloadedPreset.name)
+            preloadedPreset.name = newReference;
+
+        if (favorites.erase (oldReference) > 0)
+        {
+            favorites.insert (newReference);
+            listsChanged = true;
+        }
+    }
+
+    if (loadedRenamed)
+        notifyLoadedPresetChanged();
+
+    if (listsChanged)
+        saveContent();
+
+    return true;
+}
+
+void QBLibraryManager::deletePreset (const juce::String& reference, bool keepPackLists, bool saveWhenChanged)
+{
+    // Only a preset's own file: a reference that leads out of its folder names none.
+    if (const auto file = getPresetFile (reference); file.exists() && ! file.deleteFile())
+        return;
+
+    auto changed = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (reference.startsWithChar ('U'))
+            userPresets.erase (reference);
+
+        changed = favorites.erase (reference) > 0;
+
+        if (! keepPackLists)
+        {
+            if (const auto pack = findPackOfPreset (reference); pack >= 0)
+            {
+                packs[(size_t) pack]->presets.erase (reference);
+                changed = true;
+            }
+        }
+    }
+
+    if (saveWhenChanged && changed)
+        saveContent();
+}
+
+bool QBLibraryManager::setTagsForPreset (const juce::String& reference, const std::array<juce::uint8, 3>& tags)
+{
+    const auto file = getPresetFile (reference);
+    const auto root = readPresetRoot (file, false);
+
+    if (root == nullptr)
+        return false;
+
+    writePresetTags (*root, tags);
+
+    if (! qbr::FileReplacement::writeXml (file, *root))
+        return false;
+
+    if (reference == preloadedPreset.name)
+    {
+        preloadedPreset.tags = tags;
+        notifyPreloadedPresetChanged();
+    }
+
+    if (reference == loadedPresetName)
+        loadedPresetTags = tags;
+
+    return true;
+}
+
+std::array<juce::String, 4> QBLibraryManager::getPresetGroupNames (const juce::String& reference) const
+{
+    std::array<juce::String, 4> names;
+
+    if (const auto root = readPresetRoot (getPresetFile (reference), false))
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = root->getStringAttribute ("g" + juce::String ((int) i));
+
+    return names;
+}
+
+juce::String QBLibraryManager::findImportedPresetEndingWith (const juce::String& ending) const
+{
+    for (const auto& pack : packs)
+        for (const auto& reference : pack->presets)
+            if (reference.startsWithChar ('I') && reference.endsWith (ending))
+                return reference;
+
+    return {};
 }
 
 juce::int16 QBLibraryManager::findPackOfPreset (const juce::String& reference) const

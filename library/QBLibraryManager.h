@@ -160,6 +160,34 @@ public:
     const std::array<juce::uint8, 3>& getLoadedPresetTags() const noexcept  { return loadedPresetTags; }
     const PreloadedPreset& getPreloadedPreset() const noexcept      { return preloadedPreset; }
 
+    /** Writes the instrument's present state with these tags as the preset and makes it the
+        loaded one. The old file is replaced only by a complete new one: on false (an empty or
+        unusable reference, a pack index past the list, a failed write) nothing has changed. A
+        user preset moves into pack `packIndex` when that is 0 or more; -1 leaves the packs as
+        they are. Failures are the caller's to report. */
+    bool savePreset (const juce::String& reference, const std::array<juce::uint8, 3>& tags, juce::int16 packIndex);
+
+    /** Moves a preset's file to the new reference and follows it in the lists, the favourites
+        and the loaded and preloaded presets. A target that exists is refused with popup 9; a
+        failed move is reported with popup 8. */
+    bool renamePreset (const juce::String& oldReference, const juce::String& newReference);
+
+    /** Deletes a preset's file, then drops it from the user presets, the favourites and (unless
+        `keepPackLists`) its pack; a file that cannot be deleted changes nothing. Saves the
+        library file when asked to and something changed. Tells no listener. */
+    void deletePreset (const juce::String& reference, bool keepPackLists, bool saveWhenChanged);
+
+    /** Rewrites a preset file's three tags; false when it holds no preset or the write fails. */
+    bool setTagsForPreset (const juce::String& reference, const std::array<juce::uint8, 3>& tags);
+
+    /** The four group references stored in a preset file ("g0" to "g3"), empty where it has
+        none or is no preset. */
+    std::array<juce::String, 4> getPresetGroupNames (const juce::String& reference) const;
+
+    /** The first imported reference, packs in list order, that ends with the text (case
+        counts); empty when none. */
+    juce::String findImportedPresetEndingWith (const juce::String& ending) const;
+
     /** Makes a preset a favourite or not; a change is announced and saved. */
     void setFavorite (const juce::String& reference, bool favorite);
     bool isFavorite (const juce::String& reference) const           { return favorites.count (reference) > 0; }

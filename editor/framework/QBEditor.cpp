@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "editor/framework/QBPopupController.h"
 
 namespace
 {
@@ -37,6 +38,12 @@ QBEditor::QBEditor (QBProcessor& owner)
     auto& manager = processor.getManager();
     auto size = juce::Point<int> (manager.getEditorWidth(), manager.getEditorHeight());
 
+    setLookAndFeel (&defaultLAF);
+
+    // Hidden until it has a popup to show; popups raised while no editor was open show now.
+    auto& popups = manager.getPopupController();
+    addChildComponent (popups);
+
     setResizable (true, true);
 
     // A stored size from a larger display, or a damaged one, would give a window that cannot be
@@ -49,9 +56,15 @@ QBEditor::QBEditor (QBProcessor& owner)
     }
 
     setSize (size.x, size.y);
+    popups.layoutPopups();
 }
 
-QBEditor::~QBEditor() = default;
+QBEditor::~QBEditor()
+{
+    // The controller lives on with its queue for the next editor.
+    removeChildComponent (&processor.getManager().getPopupController());
+    setLookAndFeel (nullptr);
+}
 
 void QBEditor::paint (juce::Graphics& g)
 {
@@ -60,6 +73,7 @@ void QBEditor::paint (juce::Graphics& g)
 
 void QBEditor::resized()
 {
+    processor.getManager().getPopupController().setBounds (getLocalBounds());
     processor.getManager().setEditorSize (getWidth(), getHeight());
 }
 

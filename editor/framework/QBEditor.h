@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/framework/QBDefaultLAF.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -10,7 +12,9 @@ class QBProcessor;
     The instrument's editor window content. The framework owns it and deletes it before the
     processor. It opens at the size stored in the instrument state (1024 x 768 by default), held
     within the limits of the display it opens on, and writes every new size of its own back
-    into the state, so that what is stored is always a size it has shown. Message thread only.
+    into the state, so that what is stored is always a size it has shown. The instance's popup
+    controller lies over everything; it belongs to the manager and is only lent to the editor
+    while it is open. Message thread only.
 */
 class QBEditor : public juce::AudioProcessorEditor
 {
@@ -41,6 +45,7 @@ public:
 
 private:
     QBProcessor& processor;
+    QBDefaultLAF defaultLAF;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBEditor)
 };

@@ -1,5 +1,6 @@
 #include "engine/performance/QBMidiManager.h"
 
+#include "core/QBChoiceLists.h"
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
@@ -29,11 +30,6 @@ namespace
     {
         return juce::jlimit (low, high, element.getIntAttribute (name, fallback));
     }
-
-    /** Note names by index: a flat sits 12 above its sharp, so index modulo 12 is the pitch
-        class; the empty entries only fill the gaps. */
-    const std::array<const char*, 23> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B",
-                                                  "", "Db", "", "Eb", "", "", "Gb", "", "Ab", "", "Bb" };
 }
 
 QBMidiManager::QBMidiManager (QBManager& owner)
@@ -266,16 +262,16 @@ void QBMidiManager::endArpeggiatorNotes (juce::uint8 layer, int channelSetting, 
 {
     const auto& arp = manager.getLayer (layer).getArpEngine();
 
-    if (arp.emittedCount == 0)
+    if (! arp.hasNotesOut())
         return;
 
     // The standalone program has no plug-in output, so nothing would ever empty the queue.
     const auto queueForHost = toHost && ! QBProgramKind::isStandaloneProgram();
     const auto channel = messageChannelFor (channelSetting);
 
-    for (int note = 0; note < (int) arp.noteOnCount.size(); ++note)
+    for (int note = 0; note < QBArpEngine::numNoteNumbers; ++note)
     {
-        if (arp.noteOnCount[(size_t) note] == 0)
+        if (! arp.isNoteOut (note))
             continue;
 
         const auto noteOff = juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0);
@@ -386,15 +382,7 @@ void QBMidiManager::allNotesOffForLayer (juce::uint8 layer)
         listeners.call ([channel, layer] (Listener& l) { l.allNotesOffForLayer ((juce::uint8) channel, layer); });
     }
 
-    // A copy: each release changes the arpeggiator's list. Room for every note number, on the
-    // stack, so that a release from the audio thread allocates nothing.
-    auto& arp = manager.getLayer (layer).getArpEngine();
-    std::array<int, 128> held {};
-    const auto numHeld = std::min (arp.heldNotes.size(), held.size());
-    std::copy_n (arp.heldNotes.begin(), numHeld, held.begin());
-
-    for (size_t i = 0; i < numHeld; ++i)
-        arp.noteOff (held[i]);
+    manager.getLayer (layer).getArpEngine().releaseHeldNotes();
 }
 
 //==============================================================================
@@ -546,9 +534,8 @@ int QBMidiManager::parseNoteName (const juce::String& text)
     const auto octave = firstDigit < 0 ? octaveWithoutNumber : (juce::int64) text.substring (firstDigit).getIntValue() + 2;
     const auto name = (firstDigit < 0 ? text : text.substring (0, firstDigit)).trim();
 
-    const auto found = std::find_if (noteNames.begin(), noteNames.end(),
-                                     [&name] (const char* candidate) { return name.equalsIgnoreCase (candidate); });
-    const auto index = found == noteNames.end() ? -1 : (int) std::distance (noteNames.begin(), found);
+    // A flat sits 12 above its sharp in the list, so the position modulo 12 is the pitch class.
+    const auto index = QBChoiceLists::noteNames.indexOf (name, true);
 
     // Truncated towards zero: a name that is not in the table counts as -1.
     const auto note = (juce::int64) (index % 12) + 12 * octave;

@@ -1,6 +1,7 @@
 #include "engine/sampler/QBLayer.h"
 
 #include "core/QBExposedParameter.h"
+#include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
 #include "core/QBParameterText.h"
 #include "core/QBPlayhead.h"
@@ -22,8 +23,6 @@
 
 namespace
 {
-    constexpr float arpStepPanRange = 50.0f;   // the sequencer's step pan runs -50 (left) to 50 (right)
-
     void copyMidi (juce::MidiBuffer& destination, const juce::MidiBuffer& source)
     {
         // Clear and add rather than assign: assignment would allocate a new buffer every block.
@@ -88,11 +87,11 @@ QBLayer::QBLayer (QBManager* owner, juce::uint8 layerIndex)
       samplerEngine (std::make_unique<QBSamplerEngineMPE> (owner->getMidiManager().getLayerInstrument (layerIndex), owner, this)),
       arpEngine (std::make_unique<QBArpEngine> (owner, layerIndex)),
       chordEngine (std::make_unique<QBChordEngine> (owner)),
-      volumeTarget ("VOLUME LAYER " + juce::String (layerIndex + 1)),
-      panTarget ("PAN LAYER " + juce::String (layerIndex + 1)),
-      octaveTarget ("OCTAVE LAYER " + juce::String (layerIndex + 1)),
-      transposeTarget ("TRANSPOSE LAYER " + juce::String (layerIndex + 1)),
-      fineTarget ("FINE LAYER " + juce::String (layerIndex + 1))
+      volumeTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::volumeLayer, layerIndex + 1))),
+      panTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::panLayer, layerIndex + 1))),
+      octaveTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::octaveLayer, layerIndex + 1))),
+      transposeTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::transposeLayer, layerIndex + 1))),
+      fineTarget (QBModulationEngine::makeTargetKey (QBIds::layerControlName (QBIds::fineLayer, layerIndex + 1)))
 {
     stepPanner.setRule (juce::dsp::Panner<float>::Rule::balanced);
     stepPanner.prepare (spec);
@@ -161,20 +160,20 @@ void QBLayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     {
         const auto& engine = manager->getModulationEngine (i);
 
-        if (! engine.hasAssignments())
+        if (! engine.hasModulations())
             continue;
 
-        gainFactor *= engine.getModulationValueForParameter (volumeTarget, false).second;
-        panOffset += engine.getModulationValueForParameter (panTarget, false).second;
-        pitchOffset += engine.getModulationValueForParameter (octaveTarget, false).second
-                     + engine.getModulationValueForParameter (transposeTarget, false).second
-                     + engine.getModulationValueForParameter (fineTarget, false).second;
+        // A parameter an engine leaves alone reads as its default: volume 1, pan and pitch 0.
+        gainFactor *= engine.getModulationValueForParameter (volumeTarget, false).value;
+        panOffset += engine.getModulationValueForParameter (panTarget, false).value;
+        pitchOffset += engine.getModulationValueForParameter (octaveTarget, false).value
+                     + engine.getModulationValueForParameter (transposeTarget, false).value
+                     + engine.getModulationValueForParameter (fineTarget, false).value;
     }
 
-    if (arpEngine->active && arpEngine->sequencerActive)
+    if (arpEngine->isActive() && arpEngine->isSequencerActive())
     {
-        const auto s = arpEngine->sequencerStepPan;
-        stepPanner.setPan (juce::jlimit (-1.0f, 1.0f, (s + arpStepPanRange) * 2.0f / (2.0f * arpStepPanRange) - 1.0f));
+        stepPanner.setPan (juce::jlimit (-1.0f, 1.0f, arpEngine->currentPan / QBArpEngine::maxStepPan));
 
         juce::dsp::AudioBlock<float> block (buffer);
         stepPanner.process (juce::dsp::ProcessContextReplacing<float> (block));
@@ -195,36 +194,35 @@ void QBLayer::runMidiStages (juce::MidiBuffer& inputMidi, juce::MidiBuffer& laye
     if (! isActive())
         return;
 
+    // The chord stage hands its MIDI on by swapping the two buffers, not by copying: a copy
+    // walks the buffer once per event, and a glide sends a bend per note every 32 samples.
     if (chordEngine->enabled)
     {
         layerMidi.clear();
         chordEngine->processBlock (inputMidi, layerMidi, numSamples);
-        copyMidi (inputMidi, layerMidi);
+        inputMidi.swapWith (layerMidi);
+    }
+    else if (chordEngine->isSounding())
+    {
+        // Switched off while a chord sounds: its notes end before the block's played notes.
+        layerMidi.clear();
+        chordEngine->releaseChord (layerMidi);
+        layerMidi.addEvents (inputMidi, std::numeric_limits<int>::min(), -1, 0);
+        inputMidi.swapWith (layerMidi);
     }
 
     auto& arp = *arpEngine;
 
-    if (! arp.active)
+    if (! arp.isActive())
+    {
+        // The engine plays what the chord stage left (without one, both buffers hold the same).
+        layerMidi.swapWith (inputMidi);
         return;
+    }
 
+    // The arpeggiator's notes are all the layer plays in this block.
     layerMidi.clear();
-    arp.processMidi (inputMidi);
-
-    const auto& noteLengths = manager->getPlayhead().noteLengths;
-    arp.stepDuration = noteLengths[(size_t) juce::jmin ((int) arp.noteLength, (int) noteLengths.size() - 1)];
-
-    if (arp.active && manager->getLayer (arp.layerIndex).isActive() && arp.heldNoteCount > 0)
-    {
-        arp.renderNextBlock (layerMidi, numSamples);
-    }
-    else
-    {
-        arp.stepCounter = 0;
-        arp.samplePosition = 0;
-        arp.flushNoteOffs (0, layerMidi);
-    }
-
-    copyMidi (inputMidi, layerMidi);
+    arp.processBlock (inputMidi, layerMidi, numSamples);
 }
 
 void QBLayer::advanceGlide()

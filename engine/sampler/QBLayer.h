@@ -2,6 +2,7 @@
 
 #include "core/QBExposedParameter.h"
 #include "core/qbr/ListenerList.h"
+#include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBGainPanStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -155,8 +156,8 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     juce::dsp::Panner<float> stepPanner;
 
-    // Modulation target names, composed once so that the block builds no text.
-    const juce::String volumeTarget, panTarget, octaveTarget, transposeTarget, fineTarget;
+    // Modulation targets, named and looked up once so that the block builds and hashes no text.
+    const QBModulationEngine::TargetKey volumeTarget, panTarget, octaveTarget, transposeTarget, fineTarget;
 
     JUCE_DECLARE_NON_COPYABLE (QBLayer)
 };

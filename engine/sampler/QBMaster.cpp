@@ -1,6 +1,7 @@
 #include "engine/sampler/QBMaster.h"
 
 #include "core/QBExposedParameter.h"
+#include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
 #include "core/QBProgramKind.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
@@ -11,9 +12,18 @@
 
 namespace
 {
-    // Composed once: the block builds no text.
-    const juce::String& volumeTarget()  { static const juce::String name ("VOLUME MASTER"); return name; }
-    const juce::String& panTarget()     { static const juce::String name ("PAN MASTER"); return name; }
+    // Named and looked up once: the block builds and hashes no text.
+    const QBModulationEngine::TargetKey& volumeTarget()
+    {
+        static const auto key = QBModulationEngine::makeTargetKey (QBIds::volumeMaster);
+        return key;
+    }
+
+    const QBModulationEngine::TargetKey& panTarget()
+    {
+        static const auto key = QBModulationEngine::makeTargetKey (QBIds::panMaster);
+        return key;
+    }
 }
 
 QBMaster::QBMaster (QBManager* owner)
@@ -41,10 +51,10 @@ void QBMaster::processBlock (juce::AudioBuffer<float>& mainBus)
     {
         const auto& engine = manager->getModulationEngine (i);
 
-        if (const auto [bypassed, value] = engine.getModulationValueForParameter (volumeTarget(), false); ! bypassed)
+        if (const auto [notApplied, value] = engine.getModulationValueForParameter (volumeTarget(), false); ! notApplied)
             gainFactor *= value;
 
-        if (const auto [bypassed, value] = engine.getModulationValueForParameter (panTarget(), false); ! bypassed)
+        if (const auto [notApplied, value] = engine.getModulationValueForParameter (panTarget(), false); ! notApplied)
             panOffset += value;
     }
 

@@ -1,5 +1,6 @@
 #include "engine/sampler/QBSamplerEngineMPE.h"
 
+#include "core/QBChoiceLists.h"
 #include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
 #include "core/QBParameterText.h"
@@ -26,7 +27,6 @@ namespace
     constexpr float monoGlideFactor = 0.002f;   // Mono glide: floor (glide x 0.002 x rate) steps of one block each
 
     const juce::StringArray voiceModeNames { "Mono", "Legato", "Poly" };
-    const juce::StringArray octaveNames { "-24", "-12", "0", "12", "24" };
 
     /** A stored value held within its range; NaN reads as 0 like a missing field. */
     float heldWithin (float value, float low, float high) noexcept
@@ -243,6 +243,16 @@ void QBSamplerEngineMPE::selectSoundPlayedFromMidi (const juce::MPENote& note)
 
     list.setSelectSound (sound, false);
     list.getListeners().call ([] (QBSoundsManager::Listener& l) { l.soundsChanged(); });
+}
+
+bool QBSamplerEngineMPE::hasSoundingVoice() const noexcept
+{
+    // The voices are made with the engine and never replaced, so the array needs no lock.
+    for (auto* voice : voices)
+        if (auto* samplerVoice = dynamic_cast<const QBSamplerVoiceMPE*> (voice); samplerVoice != nullptr && samplerVoice->playing)
+            return true;
+
+    return false;
 }
 
 void QBSamplerEngineMPE::retriggerModulationEngines()
@@ -656,8 +666,13 @@ void QBSamplerEngineMPE::loadFromXml (const juce::XmlElement& layerElement, cons
         return;
     }
 
+    // A layer whose group cannot be loaded, or that names none, ends as an empty list that has
+    // finished loading, so whoever waits for the layers to load hears of it.
     if (! groups.loadGroupWithName (groupName, layerIndex))
+    {
         sounds->clearSounds();
+        sounds->allSoundsLoaded();
+    }
 }
 
 void QBSamplerEngineMPE::saveSoundListToXml (juce::XmlElement& listElement) const
@@ -769,10 +784,10 @@ QBExposedParameter* QBSamplerEngineMPE::getOctaveParameter()
     description.defaultValue = QBParameterText::choiceCentre (defaultOctave, octaveStep);
     description.setValue = [this] (float v) { setOctave (QBParameterText::choiceIndex (v, octaveStep, numOctaves), true, true); };
     description.getValue = [this] { return QBParameterText::choiceCentre (getOctave(), octaveStep); };
-    description.getText = [] (float v, int) { return octaveNames[QBParameterText::choiceIndex (v, octaveStep, numOctaves)]; };
+    description.getText = [] (float v, int) { return QBChoiceLists::transposeStepNames[QBParameterText::choiceIndex (v, octaveStep, numOctaves)]; };
     description.getValueForText = [this] (const juce::String& text)
     {
-        const auto index = QBParameterText::readChoice (text.trim().trimCharactersAtStart ("+"), octaveNames);
+        const auto index = QBParameterText::readChoice (text.trim().trimCharactersAtStart ("+"), QBChoiceLists::transposeStepNames);
         return QBParameterText::choiceCentre (index.value_or (getOctave()), octaveStep);
     };
     octaveParameter = new QBExposedParameter (std::move (description));

@@ -70,6 +70,10 @@ public:
 
     QBVoiceMode getVoiceMode() const noexcept               { return voiceMode.load (std::memory_order_relaxed); }
 
+    /** Whether a voice plays a note (started and not yet finished). Reads the voices' flags
+        without a lock: the modulation engines' infinity asks once per pass, on the audio thread. */
+    bool hasSoundingVoice() const noexcept;
+
     // Settings setters. The editor, the controller mappings, the undo history and the state
     // loader pass (value, true, false); the host parameters (value, true, true); a linked
     // layer's engine is called with (value, false, false). An unchanged value does nothing.

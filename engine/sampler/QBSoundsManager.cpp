@@ -386,9 +386,28 @@ QBSamplerSound* QBSoundsManager::loadSoundFromFile (const QBSoundSettings& setti
     }
 
     if (notify)
-        listeners.call ([this] (Listener& l) { l.allSoundsLoaded (sounds.getLast().get()); });
+        notifyAllSoundsLoaded();
 
     return sound.get();
+}
+
+void QBSoundsManager::notifyAllSoundsLoaded()
+{
+    // Read when the listeners hear of it, under the lock: a load on another thread (a host
+    // restoring its state) may be replacing the list at that moment. No reference is kept: a
+    // sound must only ever go where the list's lock is held, never on its own on the message
+    // thread.
+    listeners.call ([this] (Listener& l)
+    {
+        QBSamplerSound* last = nullptr;
+
+        {
+            const juce::ScopedLock sl (lock);
+            last = sounds.getLast().get();
+        }
+
+        l.allSoundsLoaded (last);
+    });
 }
 
 void QBSoundsManager::allSoundsLoaded()
@@ -1489,7 +1508,7 @@ void QBSoundsManager::loadFromXml (const juce::XmlElement* element, std::functio
     }
 
     if (anySound)
-        listeners.call ([this] (Listener& l) { l.allSoundsLoaded (sounds.getLast().get()); });
+        notifyAllSoundsLoaded();
 
     retired.clear();
     manager.getSoundFilePool().purgeUnusedResources();

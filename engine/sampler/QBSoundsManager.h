@@ -335,6 +335,9 @@ private:
     void stopPreview();
     void markGroupTouched();
 
+    /** Tells the listeners that loading finished, with the last sound of the list they see. */
+    void notifyAllSoundsLoaded();
+
     QBManager& manager;
     QBSamplerEngineBase& engine;
     juce::AudioFormatManager& formatManager;

@@ -405,7 +405,17 @@ def waveform(c):
 
 
 def square_circle(c):
-    return stroked(c, rect(4, 4, 16, 16, 3.5), circle(12, 12, 3.75))
+    # A squircle (|x|^4 + |y|^4 = r^4): the plate drawn behind a value or an icon, so its middle
+    # stays free for them.
+    steps, radius = 64, 8.75
+    points = []
+    for i in range(steps):
+        angle = 2 * math.pi * i / steps
+        cos, sin = math.cos(angle), math.sin(angle)
+        points.append((12 + radius * math.copysign(math.sqrt(abs(cos)), cos),
+                       12 + radius * math.copysign(math.sqrt(abs(sin)), sin)))
+    outline = "M" + " L".join(f"{number(x)} {number(y)}" for x, y in points) + " Z"
+    return stroked(c, path(outline))
 
 
 STRINGS = [path(f"M3.5 {y} H12.5") for y in (6, 10, 14, 18)]

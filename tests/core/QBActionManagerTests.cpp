@@ -77,17 +77,17 @@ juce::String describeLayer (QBLayer& layer)
 juce::String describeModulationEngine (const QBModulationEngine& engine)
 {
     juce::String text;
-    text << "mod " << engine.getIndex() << ": shape " << engine.getSelectedShapeType() << " rate " << engine.getFrequency()
-         << " len " << engine.getLoopLengthRate() << " sync " << (int) engine.isSyncActive()
-         << " retrig " << (int) engine.isRetriggerActive() << " motion " << engine.getMotion()
-         << " steps " << engine.getSequencerLengthStepsNumber() << " bypass " << (int) engine.isBypassAllActive()
-         << " inf " << (int) engine.isInfinityActive() << "/" << engine.getInfinityCounter() << " seq";
+    text << "mod " << (int) engine.getIndex() << ": shape " << (int) engine.getSelectedShapeType() << " rate " << engine.getFrequency()
+         << " len " << (int) engine.getLoopLengthRate() << " sync " << (int) engine.isSyncActive()
+         << " retrig " << (int) engine.isRetriggerActive() << " motion " << (int) engine.getMotion()
+         << " steps " << (int) engine.getSequencerLengthStepsNumber() << " bypass " << (int) engine.isBypassAllActive()
+         << " inf " << (int) engine.isInfinityActive() << "/" << (int) engine.getInfinityCounter() << " seq";
 
     for (int step = 0; step < QBModulationEngine::numSequencerSteps; ++step)
         text << " " << engine.getSequencerStepValue (step);
 
-    for (const auto& a : engine.getAssignments())
-        text << " {" << a.target << " " << a.amount << " " << a.position << " " << (int) a.bypassed << "}";
+    for (const auto& [name, target] : engine.getModulationParamsList())
+        text << " {" << name << " " << target.amount << " " << target.rangePosition << " " << (int) target.bypassActive << "}";
 
     return text;
 }
@@ -327,24 +327,24 @@ std::vector<SettingCase> recordedSettings()
         { "sustain",            [] (QBManager& m) { m.getLayer (1).getSamplerEngine().setSustain (0.3f, true, false); },    layerText (1) },
         { "release",            [] (QBManager& m) { m.getLayer (1).getSamplerEngine().setRelease (0.9f, true, false); },    layerText (1) },
         { "chord generator",    [] (QBManager& m) { auto& c = m.getLayer (2).getChordEngine(); c.enabled = true; c.key = 5; c.inversion = 0; }, layerText (2) },
-        { "arpeggiator on",     [] (QBManager& m) { m.getLayer (2).getArpEngine().active = true; },       layerText (2) },
-        { "arpeggiator",        [] (QBManager& m) { auto& a = m.getLayer (2).getArpEngine(); a.sequencerActive = true; a.noteLength = 4; }, layerText (2) },
+        { "arpeggiator on",     [] (QBManager& m) { m.getLayer (2).getArpEngine().setActive (true, false); },       layerText (2) },
+        { "arpeggiator",        [] (QBManager& m) { auto& a = m.getLayer (2).getArpEngine(); a.setSequencerActive (true, false); a.setArpeggiatorNoteLength (QBNoteLength::half, false); }, layerText (2) },
         { "chain on",           [] (QBManager& m) { m.getLayer (1).getEffectChain().setActive (false); },  layerText (1) },
         { "chain bypass",       [] (QBManager& m) { m.getLayer (1).getEffectChain().setSlotBypassed (2, true); }, layerText (1) },
         { "chain selected",     [] (QBManager& m) { m.getLayer (1).getEffectChain().setSelectedSlot (3, true); }, layerText (1) },
         { "chain slots",        [] (QBManager& m) { m.getLayer (1).getEffectChain().loadSlotsFromXml (effectsWithSlot (2, 6, 0.3f)); }, layerText (1) },
-        { "mod shape",          [] (QBManager& m) { m.getModulationEngine (0).setSelectedShapeType (5, false); }, modText (0) },
-        { "mod sync",           [] (QBManager& m) { m.getModulationEngine (0).setSyncActive (true, false); },     modText (0) },
-        { "mod rate",           [] (QBManager& m) { m.getModulationEngine (1).setFrequency (13.3, false); },      modText (1) },
-        { "mod note length",    [] (QBManager& m) { m.getModulationEngine (1).setLoopLengthRate (2, false); },    modText (1) },
+        { "mod shape",          [] (QBManager& m) { m.getModulationEngine (0).setSelectedShapeType (QBModulationShapeTypes::Sequencer, false); }, modText (0) },
+        { "mod sync",           [] (QBManager& m) { m.getModulationEngine (0).setSyncActive (false, false); },    modText (0) },
+        { "mod rate",           [] (QBManager& m) { m.getModulationEngine (1).setFrequency (13.3f, false); },     modText (1) },
+        { "mod note length",    [] (QBManager& m) { m.getModulationEngine (1).setLoopLengthRate (QBLoopLength::quarter, false); }, modText (1) },
         { "mod retrigger",      [] (QBManager& m) { m.getModulationEngine (1).setRetriggerActive (true, false); }, modText (1) },
-        { "mod motion",         [] (QBManager& m) { m.getModulationEngine (2).setMotion (2, false); },            modText (2) },
+        { "mod motion",         [] (QBManager& m) { m.getModulationEngine (2).setMotion (QBModulationMotion::Reverse, false); }, modText (2) },
         { "mod steps",          [] (QBManager& m) { m.getModulationEngine (2).setSequencerLenghtStepsNumber (7); }, modText (2) },
         { "mod step values",    [] (QBManager& m) { m.getModulationEngine (2).setSequencerStepValue (31, 0.9f); }, modText (2) },
         { "mod bypass all",     [] (QBManager& m) { m.getModulationEngine (3).setBypassAllActive (true); },       modText (3) },
         { "mod infinity",       [] (QBManager& m) { m.getModulationEngine (3).setInfinityActive (true, false); }, modText (3) },
         { "mod infinity count", [] (QBManager& m) { m.getModulationEngine (3).setInfinityCounter (9, false); },   modText (3) },
-        { "mod targets added",  [] (QBManager& m) { m.getModulationEngine (3).addModulationToParamsList ({ "PAN LAYER 2", 0.4f, -0.2f, true }); }, modText (3) },
+        { "mod targets added",  [] (QBManager& m) { m.getModulationEngine (3).addModulationToParamsList ("PAN LAYER 2", { 0.4f, -0.2f, true }, true); }, modText (3) },
         { "master volume",      [] (QBManager& m) { m.getMaster().setVolume (0.4f, false); },              masterText },
         { "master pan",         [] (QBManager& m) { m.getMaster().setPan (0.3f, false); },                 masterText },
         { "master chain",       [] (QBManager& m) { auto& c = m.getMaster().getEffectChain(); c.setSlotBypassed (0, true); c.setSelectedSlot (2, true); c.loadSlotsFromXml (effectsWithSlot (1, 4, 0.8f)); }, masterText },
@@ -416,8 +416,8 @@ TEST_F (ActionManagerTest, UndoLeavesEveryChainsGraphPlayingTheRestoredSwitches)
 TEST_F (ActionManagerTest, AModulationTargetListEmptiedByAnActionComesBack)
 {
     auto& engine = manager().getModulationEngine (1);
-    engine.addModulationToParamsList ({ "VOLUME LAYER 1", 0.5f, 0.1f, false });
-    engine.addModulationToParamsList ({ "FINE LAYER 3", -0.3f, 0.0f, true });
+    engine.addModulationToParamsList ("VOLUME LAYER 1", { 0.5f, 0.1f, false }, true);
+    engine.addModulationToParamsList ("FINE LAYER 3", { -0.3f, 0.0f, true }, true);
     const auto before = describeModulationEngine (engine);
 
     act ([&] { engine.removeAllModulations(); });
@@ -425,7 +425,7 @@ TEST_F (ActionManagerTest, AModulationTargetListEmptiedByAnActionComesBack)
     EXPECT_EQ (describeModulationEngine (engine), before);
 
     actions().redo();
-    EXPECT_FALSE (engine.hasAssignments());
+    EXPECT_FALSE (engine.hasModulations());
 }
 
 TEST_F (ActionManagerTest, LinkedLayersWithDifferentValuesComeBackEachWithItsOwn)
@@ -470,9 +470,9 @@ TEST_F (ActionManagerTest, UndoLeavesEverythingOutsideTheSnapshotAlone)
                                     [] (QBManager& m) { return juce::String (m.getMidiManager().getMpePitchBendDepth()) + " " + juce::String (m.getMidiManager().getGlobalPitchBendDepth()); } },
         { "keyboard range",         [] (QBManager& m) { m.getLayer (2).getSamplerEngine().setKeyboardRangeMin (20); m.getLayer (2).getSamplerEngine().setKeyboardRangeMax (100); },
                                     [] (QBManager& m) { auto& e = m.getLayer (2).getSamplerEngine(); return juce::String (e.getKeyboardRangeMin()) + " " + juce::String (e.getKeyboardRangeMax()); } },
-        { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
+        { "pattern library",        [] (QBManager& m) { juce::XmlElement e ("ArpsManager"); e.setAttribute ("loadedPattern2", "Up Down"); e.setAttribute ("e-currentArpEngine", 2); m.getArpsManager().loadFromXml (&e, false); },
                                     [] (QBManager& m) { juce::XmlElement parent ("p"); m.getArpsManager().saveToXml (parent, false); return singleLine (parent); } },
-        { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().setGroupName ("Strings", 1, true); },
+        { "group name",             [] (QBManager& m) { m.getLibraryManager().getGroupManager().saveGroupWithName ("GStrings", 1); },
                                     [] (QBManager& m) { return m.getLibraryManager().getGroupManager().getGroupName (1); } },
         { "editor page",            [] (QBManager& m) { m.setCurrentEditorPanel (QBEditorPanel::arpeggiator); },
                                     [] (QBManager& m) { return juce::String (m.getCurrentEditorPanel()); } },
@@ -537,9 +537,9 @@ TEST_F (ActionManagerTest, TheStandaloneProgramKeepsItsSyncSettingsOnUndo)
 
     act ([&]
     {
-        engine.setSyncActive (true, false);
-        engine.setLoopLengthRate (1, false);
-        engine.setFrequency (20.0, false);
+        engine.setSyncActive (false, false);   // on in a fresh plug-in
+        engine.setLoopLengthRate (QBLoopLength::eighth, false);
+        engine.setFrequency (20.0f, false);
         pad.setMovementSyncActive (true);
         pad.setMovementFrequency (4.0);
     });
@@ -547,8 +547,8 @@ TEST_F (ActionManagerTest, TheStandaloneProgramKeepsItsSyncSettingsOnUndo)
     const QBProgramKind::ScopedOverride standalone (true);
     actions().undo();
 
-    EXPECT_TRUE (engine.isSyncActive());
-    EXPECT_EQ (engine.getLoopLengthRate(), 1);
+    EXPECT_FALSE (engine.isSyncActive());
+    EXPECT_EQ (engine.getLoopLengthRate(), QBLoopLength::eighth);
     EXPECT_TRUE (pad.isMovementSyncActive());
 
     // Everything else comes back.
@@ -568,8 +568,8 @@ TEST_F (ActionManagerTest, AReusedSlotHoldsOnlyItsLatestRecording)
         act ([&]
         {
             auto& arp = layer (n % 4).getArpEngine();
-            arp.noteLength = (juce::uint8) (n % 21);
-            arp.sequencerActive = (n % 3) == 0;
+            arp.setArpeggiatorNoteLength ((QBNoteLength) (n % QBNoteLengths::count), false);
+            arp.setSequencerActive ((n % 3) == 0, false);
             layer (n % 4).getChordEngine().key = n % 12;
 
             // Alternately one and no stored slot, so a stale "S" would show.
@@ -638,10 +638,10 @@ void randomEdit (QBManager& m, juce::Random& random)
         case 1:  m.getLayer (i).setPan (2.0f * x - 1.0f, true, false); break;
         case 2:  m.getLayer (i).setLink (random.nextBool(), false); break;
         case 3:  m.getLayer (i).getSamplerEngine().setAttack (x, true, false); break;
-        case 4:  m.getLayer (i).getArpEngine().noteLength = (juce::uint8) random.nextInt (21); break;
+        case 4:  m.getLayer (i).getArpEngine().setArpeggiatorNoteLength ((QBNoteLength) random.nextInt (QBNoteLengths::count), true); break;
         case 5:  m.getLayer (i).getEffectChain().loadSlotsFromXml (effectsWithSlot (random.nextInt (4), 1 + random.nextInt (11), x)); break;
         case 6:  m.getModulationEngine (i).setSequencerStepValue (random.nextInt (32), x); break;
-        case 7:  m.getModulationEngine (i).addModulationToParamsList ({ "PAN LAYER " + juce::String (1 + random.nextInt (4)), x, 0.0f, false }); break;
+        case 7:  m.getModulationEngine (i).addModulationToParamsList ("PAN LAYER " + juce::String (1 + random.nextInt (4)), { x, 0.0f, false }, true); break;
         case 8:  m.getMaster().setVolume (x, false); break;
         default: m.getXYPad().setPosition (6.0f * x, x); break;
     }

@@ -379,11 +379,11 @@ TEST_F (InstrumentStateTest, PastingLayerThreeOntoLayerOneMovesItsModulations)
     auto& volumeEngine = manager().getModulationEngine (1);
     auto& other = manager().getModulationEngine (2);
 
-    volumeEngine.addModulationToParamsList ({ "VOLUME LAYER 3", 0.5f, 0.1f, false });
-    volumeEngine.addModulationToParamsList ({ "PAN LAYER 1", 1.0f, 0.0f, false });
-    other.addModulationToParamsList ({ "FINE LAYER 1", 0.2f, 0.0f, false });
-    other.addModulationToParamsList ({ "VOLUME MASTER", 0.2f, 0.0f, false });
-    other.addModulationToParamsList ({ "DELAY FEEDBACK 3 (2)", 0.7f, 0.0f, true });
+    volumeEngine.addModulationToParamsList ("VOLUME LAYER 3", { 0.5f, 0.1f, false }, true);
+    volumeEngine.addModulationToParamsList ("PAN LAYER 1", { 1.0f, 0.0f, false }, true);
+    other.addModulationToParamsList ("FINE LAYER 1", { 0.2f, 0.0f, false }, true);
+    other.addModulationToParamsList ("VOLUME MASTER", { 0.2f, 0.0f, false }, true);
+    other.addModulationToParamsList ("DELAY FEEDBACK 3 (2)", { 0.7f, 0.0f, true }, true);
 
     layer (2).setPan (0.3f, true, false);
     layer (2).getSamplerEngine().setRelease (0.4f, true, false);
@@ -399,16 +399,16 @@ TEST_F (InstrumentStateTest, PastingLayerThreeOntoLayerOneMovesItsModulations)
     {
         std::vector<juce::String> targets;
 
-        for (const auto& a : e.getAssignments())
-            targets.push_back (a.target);
+        for (const auto& [name, target] : e.getModulationParamsList())
+            targets.push_back (name);
 
         return targets;
     };
 
     EXPECT_EQ (targetsOf (volumeEngine), (std::vector<juce::String> { "VOLUME LAYER 3", "VOLUME LAYER 1" }));
     EXPECT_EQ (targetsOf (other), (std::vector<juce::String> { "VOLUME MASTER", "DELAY FEEDBACK 3 (2)" }));
-    EXPECT_FLOAT_EQ (volumeEngine.getAssignments()[1].amount, 0.5f);
-    EXPECT_FLOAT_EQ (volumeEngine.getAssignments()[1].position, 0.1f);
+    EXPECT_FLOAT_EQ (volumeEngine.getModulationParamsList()[1].second.amount, 0.5f);
+    EXPECT_FLOAT_EQ (volumeEngine.getModulationParamsList()[1].second.rangePosition, 0.1f);
     EXPECT_TRUE (targetsOf (manager().getModulationEngine (0)).empty());
 
     // A second paste adds nothing twice.

@@ -133,7 +133,9 @@ TEST_F (ProcessorMixingTest, LayersOnMonoBusesReachBothChannelsOfAStereoMainBus)
     for (int i = 1; i < QBManager::numLayers; ++i)
         manager.getLayer (i).setActive (false, false);
 
-    manager.getLayer (0).getEffectChain().rebuildSlots (0, 1, true);
+    // A reverb at no wet passes a mono chain's signal at its level.
+    const auto reverb = juce::parseXML (R"(<Effects><S SlotNum="0" type="1" DRY_WET="0"/></Effects>)");
+    manager.getLayer (0).getEffectChain().loadSlotsFromXml (*reverb);
     settle();
 
     ASSERT_EQ (output.getNumChannels(), 2 + QBManager::numLayers);

@@ -4,6 +4,8 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBArpEngine.h"
+#include "engine/performance/QBChordEngine.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
@@ -11,6 +13,7 @@
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSoundsManager.h"
@@ -641,13 +644,16 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
         if (c.hostPosition.has_value())
             setHostPosition (*c.hostPosition);
 
-        std::array<double, QBManager::numModulationEngines> phases {};
+        std::array<float, QBManager::numModulationEngines> phases {};
 
+        // An engine moves only with a target; a free-running one shows its phase.
         for (int i = 0; i < QBManager::numModulationEngines; ++i)
         {
             auto& engine = manager().getModulationEngine (i);
-            ASSERT_DOUBLE_EQ (engine.getPhaseIncrement(), engine.getFrequency() / sampleRate);
-            ASSERT_GT (engine.getPhaseIncrement(), 0.0);
+            engine.addModulationToParamsList ("VOLUME MASTER", {}, false);
+            engine.setSyncActive (false, false);
+            ASSERT_FLOAT_EQ (engine.getPhaseIncrement(), engine.getFrequency() / (float) sampleRate);
+            ASSERT_GT (engine.getPhaseIncrement(), 0.0f);
             phases[(size_t) i] = engine.getPhase();
         }
 
@@ -660,7 +666,8 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
         for (int i = 0; i < QBManager::numModulationEngines; ++i)
         {
             auto& engine = manager().getModulationEngine (i);
-            EXPECT_NEAR (engine.getPhase(), advancedPhase (phases[(size_t) i], engine.getPhaseIncrement(), blockSize), 1e-12) << "engine " << i;
+            // Summed sample by sample in single precision, within four cycles.
+            EXPECT_NEAR (engine.getPhase(), phases[(size_t) i] + engine.getPhaseIncrement() * blockSize, 1e-4) << "engine " << i;
         }
 
         EXPECT_NEAR (pad.getMovementPosition(), advancedPhase (padPosition, pad.getMovementIncrement(), blockSize), 1e-12);
@@ -1261,6 +1268,99 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksThroughFullEffectChainsAllocateNo
 
     startPreviewSound (0.1f, 0.1f);
     EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+}
+
+TEST_F (QBProcessorAllocationTest, ArpeggiatorBlocksAllocateNothing)
+{
+    // On every layer the arpeggiator ratchets a held key at "1/64T" into a voice of the layer,
+    // with the pedal going down and up in every block. One key at a time: the framework's MPE
+    // instruments regrow their note lists when more notes overlap than after their last release.
+    messages = { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& engine = manager().getLayer (i).getSamplerEngine();
+        engine.clearVoices();
+        engine.addVoice (new ConstantVoice ({ 0.1f, 0.1f }));
+
+        QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+        sound->setKeyRange (0, 128);
+        engine.getSounds().addSound (sound);
+
+        auto& arp = manager().getLayer (i).getArpEngine();
+        arp.setSequencerActive (true, false);
+        arp.setArpeggiatorNoteLength (QBNoteLength::sixtyFourthTriplet, false);
+        arp.setSwing (40, false);
+
+        for (int step = 0; step < QBArpEngine::numSteps; ++step)
+            arp.setDensityForStep (step, QBArpEngine::maxDensity);
+    }
+
+    processBlockWithMidi();
+    messages = {
+        { 10, juce::MidiMessage::controllerEvent (1, 64, 127) },
+        { 20, juce::MidiMessage::controllerEvent (1, 64, 0) },
+    };
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    processBlockWithMidi();
+    EXPECT_TRUE (std::any_of (hostMidi.begin(), hostMidi.end(), [] (const auto& m) { return m.getMessage().isNoteOn(); }))
+        << "the arpeggiators play to the plug-in's output";
+}
+
+TEST_F (QBProcessorAllocationTest, ChordBlocksWithStrumAndGlidesAllocateNothing)
+{
+    // Every block on every layer: a five-note chord strummed in random order, a second key that
+    // makes it glide while its later notes still wait, and the release of the root, with its
+    // centre bends, before the last note sounds. The chords feed the arpeggiators.
+    messages = {
+        { 0,   juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 50,  juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90) },
+        { 100, juce::MidiMessage::controllerEvent (1, 1, 64) },
+        { 450, juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0) },
+        { 500, juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0) },
+    };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& layer = manager().getLayer (i);
+        layer.getArpEngine().setActive (true, false);
+
+        auto& chords = layer.getChordEngine();
+        chords.enabled = true;
+        chords.bendEnabled = true;
+        chords.chordType = 3;           // Major9: five notes
+        chords.velocityOffset = 50;
+        chords.strumOffset = 1;         // 120 samples apart at 48 kHz
+        chords.strumOffsetMode = 2;
+    }
+
+    // Four keys held throughout. The MIDI manager's input instrument (the framework's
+    // MPEInstrument) shrinks its note list when notes end and grows it again at the next notes,
+    // which allocates whenever two keys are held and let go; held keys keep its list from
+    // shrinking, so that this test sees the chord generator's own blocks.
+    const auto steadyMessages = messages;
+    messages.clear();
+
+    for (int key = 30; key < 34; ++key)
+        messages.push_back ({ 0, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) });
+
+    processBlockWithMidi();
+    messages = steadyMessages;
+
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+
+    // The same block without the releases: every layer's chord is gliding, its last note waits.
+    messages.resize (3);
+    processBlockWithMidi();
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        const auto& chords = manager().getLayer (i).getChordEngine();
+        EXPECT_EQ (chords.getSoundingNotes().size(), 5u);
+        EXPECT_EQ (chords.getBendRamps().size(), 5u);
+    }
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)

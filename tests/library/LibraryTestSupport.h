@@ -15,6 +15,10 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace librarytest
 {
@@ -42,6 +46,32 @@ inline void writePresetFile (const juce::File& file, int t0 = 0, int t1 = 0, int
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (preset.writeTo (file));
 }
+
+/** Every slot as text, in the order heard. */
+struct SlotRecorder : QBLibraryManager::Listener
+{
+    void loadedPresetChanged (juce::String name) override       { add ("loaded " + name); }
+    void preloadedPresetChanged (juce::String name) override    { add ("preloaded " + name); }
+    void browserFolderChanged() override                        { add ("folder"); }
+    void selectedPackChanged() override                         { add ("selected"); }
+    void presetFilterChanged() override                         { add ("filter"); }
+    void favoritesChanged() override                            { add ("favorites"); }
+    void packImageChanged (juce::int16 index) override          { add ("image " + juce::String (index)); }
+    void cachedPackChanged() override                           { add ("cached"); }
+    void packListChanged() override                             { add ("packs"); }
+    void presetPreviewChanged() override                        { add ("preview"); }
+    void colourPickerClosed (bool accepted, juce::uint8 index) override
+    {
+        add ("picker " + juce::String (accepted ? "yes " : "no ") + juce::String (index));
+    }
+
+    void add (const juce::String& event)    { events.push_back (event.toStdString()); }
+    std::vector<std::string> take()         { return std::exchange (events, {}); }
+
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
 
 /** Holds the pool's every thread until released, so jobs queued meanwhile wait their turn. */
 class PoolBlocker
@@ -107,6 +137,14 @@ protected:
     juce::File libraryFile() const          { return folders.presetsFolder.getChildFile ("library.kvx"); }
     juce::File userPreset (const juce::String& name) const      { return presetsFolder().getChildFile ("User/" + name + ".qvset"); }
     juce::File importedPreset (const juce::String& path) const  { return presetsFolder().getChildFile ("Imported/" + path + ".qvset"); }
+
+    static std::unique_ptr<QBLibraryManager::Pack> makePack (const juce::String& name, std::set<juce::String> presets = {})
+    {
+        auto pack = std::make_unique<QBLibraryManager::Pack>();
+        pack->name = name;
+        pack->presets = std::move (presets);
+        return pack;
+    }
 
     /** Writes a user preset and returns its reference. */
     juce::String addUserPreset (const juce::String& name)

@@ -10,32 +10,6 @@ namespace
 
 using namespace librarytest;
 
-/** Every slot as text, in the order heard. */
-struct SlotRecorder : QBLibraryManager::Listener
-{
-    void loadedPresetChanged (juce::String name) override       { add ("loaded " + name); }
-    void preloadedPresetChanged (juce::String name) override    { add ("preloaded " + name); }
-    void browserFolderChanged() override                        { add ("folder"); }
-    void selectedPackChanged() override                         { add ("selected"); }
-    void presetFilterChanged() override                         { add ("filter"); }
-    void favoritesChanged() override                            { add ("favorites"); }
-    void packImageChanged (juce::int16 index) override          { add ("image " + juce::String (index)); }
-    void cachedPackChanged() override                           { add ("cached"); }
-    void packListChanged() override                             { add ("packs"); }
-    void presetPreviewChanged() override                        { add ("preview"); }
-    void colourPickerClosed (bool accepted, juce::uint8 index) override
-    {
-        add ("picker " + juce::String (accepted ? "yes " : "no ") + juce::String (index));
-    }
-
-    void add (const juce::String& event)    { events.push_back (event.toStdString()); }
-    std::vector<std::string> take()         { return std::exchange (events, {}); }
-
-    std::vector<std::string> events;
-};
-
-using Events = std::vector<std::string>;
-
 class QBLibraryManagerTest : public LibraryTest
 {
 protected:
@@ -46,14 +20,6 @@ protected:
     }
 
     static void runMessageLoop()    { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-
-    std::unique_ptr<QBLibraryManager::Pack> makePack (const juce::String& name, std::set<juce::String> presets = {})
-    {
-        auto pack = std::make_unique<QBLibraryManager::Pack>();
-        pack->name = name;
-        pack->presets = std::move (presets);
-        return pack;
-    }
 
     SlotRecorder recorder;
 };

@@ -54,6 +54,28 @@ inline void processInBlocks (juce::AudioProcessor& effect, juce::AudioBuffer<flo
     }
 }
 
+/** What `effect` makes of `signal`, run through it in blocks of `blockSize`; `signal` stays. */
+inline juce::AudioBuffer<float> processed (juce::AudioProcessor& effect, const juce::AudioBuffer<float>& signal, int blockSize)
+{
+    // A copy made this way holds zeros, not whatever the heap held, for a signal marked clear.
+    juce::AudioBuffer<float> result;
+    result.makeCopyOf (signal);
+    processInBlocks (effect, result, blockSize);
+    return result;
+}
+
+/** Silence with a 1 at `position` on every channel. */
+inline juce::AudioBuffer<float> makeImpulse (int numChannels, int numSamples, int position = 0)
+{
+    juce::AudioBuffer<float> impulse (numChannels, numSamples);
+    impulse.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+        impulse.setSample (c, position, 1.0f);
+
+    return impulse;
+}
+
 /** A sine of `frequency` Hz, the same on every channel. */
 inline juce::AudioBuffer<float> makeSine (double frequency, double sampleRate, int numSamples,
                                           float amplitude = 0.5f, int numChannels = 2)

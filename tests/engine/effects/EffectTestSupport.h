@@ -5,6 +5,7 @@
 #include "engine/effects/QBProcessorBase.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 
 /**
@@ -88,4 +89,16 @@ inline void fillWithTestSignal (juce::AudioBuffer<float>& buffer, int blockIndex
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, 0.1f * (float) (c + 1) + 1.0e-4f * (float) ((blockIndex * buffer.getNumSamples() + i) % 1000));
+}
+
+/** Lets the message thread run what other threads left to it, until `done` or 5 s. */
+template <typename Condition>
+bool runMessageLoopUntil (Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (! done() && std::chrono::steady_clock::now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return done();
 }

@@ -64,18 +64,6 @@ protected:
         return from != nullptr && to != nullptr && chain.getFrameworkGraph().isConnected (from->nodeID, to->nodeID);
     }
 
-    /** Lets the message thread run what other threads left to it, until `done` or 5 s. */
-    template <typename Condition>
-    bool runMessageLoopUntil (Condition done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-        while (! done() && std::chrono::steady_clock::now() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return done();
-    }
-
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     QBAudioProcessorGraph chain { nullptr, 0 };
 };
@@ -148,7 +136,6 @@ TEST_F (AudioProcessorGraphTest, EachTypeMakesItsOwnEffectAndTheOthersLeaveTheSl
             EXPECT_EQ ((int) effect->getEffectType(), type);
             EXPECT_EQ (QBEffectFactory::create (type, nullptr, -1)->getName(), name);
         }
-
     }
 }
 

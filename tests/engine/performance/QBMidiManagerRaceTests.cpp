@@ -49,6 +49,10 @@ TEST (MidiManagerRaceTest, BlocksRoutingChangesAndWheelsOverlap)
     std::cout << "[ seed ] " << seed << std::endl;
     SCOPED_TRACE ("seed " + std::to_string (seed));
 
+    // The arpeggiators play the host's notes, so routing changes find notes out to end.
+    for (int layer = 0; layer < QBMidiManager::numLayers; ++layer)
+        manager.getLayer (layer).getArpEngine().setActive (true, false);
+
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
 
@@ -57,19 +61,23 @@ TEST (MidiManagerRaceTest, BlocksRoutingChangesAndWheelsOverlap)
         juce::Random random (seed ^ 0x5eed);
         juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
         juce::MidiBuffer events;
+        auto previousChannel = 2, previousKey = 40;
 
         while (running.load())
         {
             const auto channel = 2 + random.nextInt (4);
             const auto key = 40 + random.nextInt (40);
 
+            // Each key is held into the next block, so the arpeggiators have notes to play.
             events.clear();
             events.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100), 0);
             events.addEvent (juce::MidiMessage::controllerEvent (channel, 74, random.nextInt (128)), 10);
             events.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), 20);
             events.addEvent (juce::MidiMessage::pitchWheel (1 + random.nextInt (2), random.nextInt (16384)), 30);
             events.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), 40);
-            events.addEvent (juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0), 100);
+            events.addEvent (juce::MidiMessage::noteOff (previousChannel, previousKey, (juce::uint8) 0), 100);
+            previousChannel = channel;
+            previousKey = key;
 
             {
                 const juce::ScopedLock sl (processor->getCallbackLock());
@@ -89,10 +97,7 @@ TEST (MidiManagerRaceTest, BlocksRoutingChangesAndWheelsOverlap)
 
         switch (random.nextInt (9))
         {
-            case 0:
-                manager.getLayer (layer).getArpEngine().emittedCount = 1;
-                midi.setOutputDeviceForLayer (layer, (juce::uint8) random.nextInt (3));
-                break;
+            case 0:  midi.setOutputDeviceForLayer (layer, (juce::uint8) random.nextInt (3)); break;
             case 1:  midi.setOutputChannelForLayer (layer, (juce::uint8) (1 + random.nextInt (16))); break;
             case 2:  midi.setArpOutput ((juce::uint8) random.nextInt (5)); break;
             case 3:  midi.setMpePitchBendDepth (1 + random.nextInt (48)); break;

@@ -392,8 +392,9 @@ TEST_F (MidiManagerTest, ADeviceThatIsSlowToStopDoesNotKeepBlocksWaiting)
 TEST_F (MidiManagerTest, AllNotesOffForALayerReleasesItsInstrumentsAndItsArpeggiatorsHeldNotes)
 {
     auto& a = arp (1);
-    a.heldNotes = { 60, 64, 67 };
-    a.heldNoteCount = 3;
+
+    for (int note : { 60, 64, 67 })
+        a.noteOn (note, 100);
 
     midi().getLayerInstrument (1).noteOn (2, 60, juce::MPEValue::from7BitInt (100));
     midi().getLayerInstrument (1).noteOn (3, 64, juce::MPEValue::from7BitInt (100));
@@ -402,8 +403,7 @@ TEST_F (MidiManagerTest, AllNotesOffForALayerReleasesItsInstrumentsAndItsArpeggi
 
     midi().allNotesOffForLayer (1);
 
-    EXPECT_TRUE (a.heldNotes.empty());
-    EXPECT_EQ (a.heldNoteCount, 0);
+    EXPECT_TRUE (a.getHeldNotes().empty());
     EXPECT_EQ (midi().getLayerInstrument (1).getNumPlayingNotes(), 0);
     EXPECT_EQ (midi().getLayerInstrument (2).getNumPlayingNotes(), 1) << "another layer keeps its notes";
     EXPECT_EQ (midi().getInputInstrument().getNumPlayingNotes(), 0);
@@ -469,13 +469,14 @@ TEST_F (MidiManagerKeyboardStripTest, PlaysTheSoundEditorsLayerOnlyWhileItIsOpen
     EXPECT_EQ (note->timbre.as14BitInt(), 16383);
 
     for (int i = 0; i < QBMidiManager::numLayers; ++i)
-        arp (i).heldNotes = { 62, 70 };
+        for (int note : { 62, 70 })
+            arp (i).noteOn (note, 100);
 
     strip.noteOff (1, 62, 0.0f);
     EXPECT_FALSE (activeNote (2).has_value()) << "the key's release reaches its voice";
 
     for (int i = 0; i < QBMidiManager::numLayers; ++i)
-        EXPECT_EQ (arp (i).heldNotes, std::vector<int> { 70 }) << "arpeggiator " << i;
+        EXPECT_EQ (arp (i).getHeldNotes(), std::vector<int> { 70 }) << "arpeggiator " << i;
 
     strip.noteOn (1, 64, 0.5f);
     ASSERT_TRUE (activeNote (2).has_value());

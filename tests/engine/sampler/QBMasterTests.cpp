@@ -82,10 +82,12 @@ TEST_F (MasterTest, ModulatedPanIsClampedAndUnmodulatedTargetsStayNeutral)
     EXPECT_EQ (master().getGainPanStage().modulationPan, 0.0f);
     EXPECT_FLOAT_EQ (master().getGainPanStage().gain, 0.85f);
 
+    // A fresh target's signal value is 0.5: with the full amount around three quarters of the
+    // range each engine gives 0.5 + 0.75, held at 1.
     for (int i = 0; i < 2; ++i)
-        processor->getManager().getModulationEngine (i).addModulationToParamsList ({ "PAN MASTER", 1.0f, 0.75f, false });
+        processor->getManager().getModulationEngine (i).addModulationToParamsList ("PAN MASTER", { 1.0f, 0.75f, false }, true);
 
-    ASSERT_FLOAT_EQ (processor->getManager().getModulationEngine (0).getModulationValueForParameter ("PAN MASTER", false).second, 0.75f);
+    ASSERT_FLOAT_EQ (processor->getManager().getModulationEngine (0).getModulationValueForParameter ("PAN MASTER", false).value, 1.0f);
 
     master().processBlock (buffer);
     EXPECT_EQ (master().getGainPanStage().modulationPan, 1.0f);

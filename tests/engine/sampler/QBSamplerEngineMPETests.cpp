@@ -416,20 +416,24 @@ TEST_F (SamplerEngineTest, ANoteThatPlaysRetriggersTheModulationEnginesThatAskFo
 
         auto& retriggered = manager.getModulationEngine (0);
         auto& free = manager.getModulationEngine (1);
-        retriggered.setRetriggerActive (true);
-        retriggered.updatePhaseIncrement();
-        free.updatePhaseIncrement();
-        retriggered.process (advance);
-        free.process (advance);
+        retriggered.setRetriggerActive (true, false);
+
+        // Only an engine with a target moves, and only a free-running phase restarts.
+        for (auto* engine : { &retriggered, &free })
+        {
+            engine->addModulationToParamsList ("PAN LAYER 1", {}, false);
+            engine->setSyncActive (false, false);
+            engine->process (advance);
+        }
 
         const auto retriggeredBefore = retriggered.getPhase();
         const auto freeBefore = free.getPhase();
-        ASSERT_GT (retriggeredBefore, 0.0);
+        ASSERT_GT (retriggeredBefore, 0.0f);
 
         play ({ noteOn (60) });
         play ({ noteOff (60) });
 
-        EXPECT_EQ (retriggered.getPhase() == 0.0, c.resets);
+        EXPECT_EQ (retriggered.getPhase() == 0.0f, c.resets);
         EXPECT_EQ (free.getPhase(), freeBefore);
         EXPECT_EQ (! startedKeys().empty(), c.starts);
 
