@@ -64,7 +64,7 @@ public:
             auto& chain = chains[(size_t) i];
             chain = std::make_unique<QBAudioProcessorGraph> (nullptr, (juce::int8) (i < 4 ? i : -1));
             chain->prepare (bench::sampleRate, blockSize, 2);
-            chain->loadSlotsFromXml (*slotsFor (slots, i));
+            chain->loadSlots (slotsFor (slots, i).get());
 
             for (auto* buffer : { &buffers[(size_t) i], &noise[(size_t) i], &scratch[(size_t) i] })
                 buffer->setSize (2, blockSize);

@@ -1,9 +1,12 @@
 // The whole audio block: QBProcessor::processBlock idle, with every layer holding notes on the
 // resampling or the repitching back-end, and the block that starts a chord, with the sample
-// files preloaded or cold. The sounds play 30-second stereo files of noise at 48 kHz.
+// files preloaded or cold. The sounds play 30-second stereo files of noise at 48 kHz. The
+// resampling voices are also timed against JUCE's resampler alone on the same data (the
+// anchor), in the same run.
 
 #include "BenchSampleFiles.h"
 #include "BlockTimer.h"
+#include "ResamplingAnchor.h"
 
 #include "core/QBSettings.h"
 #include "engine/sampler/streaming/QBReadCache.h"
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -24,6 +28,52 @@ constexpr int keysPerSound = 8;
 constexpr int lowestKey = 48;
 constexpr double fileSeconds = 30.0;
 constexpr int preloadBlocksPerEnd = 8;
+// The anchor holds this much of each file in memory and loops over it.
+constexpr double anchorSeconds = 8.0;
+
+/** The key of the i-th of `count` notes spread evenly over a layer's mapped keys. */
+int noteKey (int i, int count)
+{
+    return lowestKey + i * (soundsPerLayer * keysPerSound / count);
+}
+
+/** The files the layers' sounds play: layer l's sound s plays file l x soundsPerLayer + s. */
+juce::Array<juce::File> getSoundFiles()
+{
+    return bench::getNoiseSamples ("stream", numLayers * soundsPerLayer, fileSeconds, 2);
+}
+
+/** The library's resampler alone over the sounds' data, one voice per note that `notesPerLayer`
+    notes on every layer start, each at its note's ratio (48 kHz files at 48 kHz). */
+class AnchorScene
+{
+public:
+    AnchorScene (int blockSize, int notesPerLayer)
+        : anchor (blockSize)
+    {
+        const auto files = getSoundFiles();
+
+        for (auto& file : files)
+            data.push_back (bench::loadStereo (file, anchorSeconds));
+
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            for (int i = 0; i < notesPerLayer; ++i)
+            {
+                const auto key = noteKey (i, notesPerLayer);
+                const auto sound = (key - lowestKey) / keysPerSound;
+                const auto root = lowestKey + sound * keysPerSound + keysPerSound / 2;
+                anchor.addVoice (data[(size_t) (layer * soundsPerLayer + sound)], std::exp2 ((key - root) / 12.0));
+            }
+        }
+    }
+
+    bench::ResamplingAnchor& get() noexcept     { return anchor; }
+
+private:
+    std::vector<juce::AudioBuffer<float>> data;
+    bench::ResamplingAnchor anchor;
+};
 
 /** Sets the process-wide cache settings for one benchmark and puts the old ones back. The
     caches read them when the processor is made and the sounds when they are mapped. */
@@ -60,7 +110,7 @@ public:
         output.setSize (processor->getTotalNumOutputChannels(), blockSize);
         midi.ensureSize (4096);
 
-        const auto files = bench::getNoiseSamples ("stream", numLayers * soundsPerLayer, fileSeconds, 2);
+        const auto files = getSoundFiles();
 
         for (int layer = 0; layer < numLayers; ++layer)
         {
@@ -123,11 +173,10 @@ public:
     void setNotes (int count, bool on)
     {
         midi.clear();
-        const auto step = soundsPerLayer * keysPerSound / count;
 
         for (int i = 0; i < count; ++i)
         {
-            const auto key = lowestKey + i * step;
+            const auto key = noteKey (i, count);
             midi.addEvent (on ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100)
                               : juce::MidiMessage::noteOff (1, key, (juce::uint8) 0), 0);
         }
@@ -185,8 +234,10 @@ private:
 };
 
 /** Steady blocks with "notes" notes held on every layer (none: idle). Between blocks the
-    read-cache workers load the read-ahead, untimed, as they would while a real block lasts. */
-void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
+    read-cache workers load the read-ahead, untimed, as they would while a real block lasts.
+    With `anchored`, every block of the voices is followed by a block of the anchor (timed
+    apart), so that `x_anchor` compares the two under the same load. */
+void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode, bool anchored = false)
 {
     const ScopedCacheSettings cacheSettings (preloadBlocksPerEnd);
     const auto notesPerLayer = (int) state.range (1);
@@ -221,13 +272,21 @@ void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
         playing.waitForReadAhead();
     }
 
-    bench::BlockTimer timer;
+    std::unique_ptr<AnchorScene> anchor;
+
+    if (anchored)
+        anchor = std::make_unique<AnchorScene> (playing.blockSize, notesPerLayer);
+
+    bench::BlockTimer timer, anchorTimer;
     const auto directBefore = playing.numDirectReads();
 
     for (auto _ : state)
     {
         timer.time (state, [&] { playing.process(); });
         playing.waitForReadAhead();
+
+        if (anchor != nullptr)
+            anchorTimer.time ([&] { anchor->get().process(); });
     }
 
     state.counters["direct_reads"] = benchmark::Counter ((double) (playing.numDirectReads() - directBefore),
@@ -238,10 +297,39 @@ void runHeldBlocks (benchmark::State& state, juce::uint8 repitchMode)
 
     if (numVoices > 0)
         state.counters["ns_per_voice_frame"] = timer.getMeanSeconds() * 1.0e9 / (numVoices * playing.blockSize);
+
+    if (anchor != nullptr)
+    {
+        state.counters["anchor_ns"] = anchorTimer.getMeanSeconds() * 1.0e9 / (anchor->get().getNumVoices() * playing.blockSize);
+        state.counters["x_anchor"] = timer.getMeanSeconds() / anchorTimer.getMeanSeconds();
+    }
+}
+
+/** The anchor on its own: JUCE's resampler over the same notes' data in memory, 32 notes on
+    every layer. */
+void BM_ResamplingAnchor (benchmark::State& state)
+{
+    constexpr int notesPerLayer = 32;
+    const auto blockSize = (int) state.range (0);
+    AnchorScene scene (blockSize, notesPerLayer);
+    auto& anchor = scene.get();
+
+    for (int i = 0; i < 200; ++i)
+        anchor.process();
+
+    bench::BlockTimer timer;
+
+    for (auto _ : state)
+        timer.time (state, [&] { anchor.process(); });
+
+    state.counters["voices"] = anchor.getNumVoices();
+    state.counters["mean_us"] = timer.getMeanSeconds() * 1.0e6;
+    state.counters["worst_us"] = timer.getWorstSeconds() * 1.0e6;
+    state.counters["ns_per_voice_frame"] = timer.getMeanSeconds() * 1.0e9 / (anchor.getNumVoices() * blockSize);
 }
 
 void BM_ProcessBlockIdle (benchmark::State& state)           { runHeldBlocks (state, 0); }
-void BM_ProcessBlockResampling (benchmark::State& state)     { runHeldBlocks (state, 0); }
+void BM_ProcessBlockResampling (benchmark::State& state)     { runHeldBlocks (state, 0, true); }
 void BM_ProcessBlockRepitching (benchmark::State& state)     { runHeldBlocks (state, 1); }
 
 /** The block that starts 8 notes on every layer (32 voices, resampling back-end), with the
@@ -294,6 +382,13 @@ void BM_NoteOn (benchmark::State& state)
     state.counters["direct_reads"] = benchmark::Counter ((double) (playing.numDirectReads() - directBefore),
                                                          benchmark::Counter::kAvgIterations);
 }
+
+BENCHMARK (BM_ResamplingAnchor)
+    ->ArgNames ({ "block" })
+    ->Args ({ 64 })
+    ->Args ({ 512 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (BM_ProcessBlockIdle)
     ->ArgNames ({ "block", "notes" })

@@ -263,12 +263,7 @@ void QBActionManager::restoreLayer (int layerIndex, const LayerRecord& record)
     layer.getChordEngine().loadFromXml (&record.chord);
     layer.getArpEngine().loadFromXml (&record.arp, false, toLinkedLayers);
 
-    // The on switch comes last and updates the graph, so the audio follows every flag restored.
-    auto& chain = layer.getEffectChain();
-    restoreSlotsSwitchesAndTypes (chain, record.chain);
-    chain.loadSlotsFromXml (record.chain.effects);
-    chain.setActive (record.chain.on != 0);
-    chain.setSelectedSlot (record.chain.selectedSlot, false);
+    restoreChain (layer.getEffectChain(), record.chain);
 
     // Reading back an unchanged list would replace every sound with an equal new one and cut,
     // with a click, the notes that play them: an undo of another control must not do that.
@@ -283,15 +278,24 @@ bool QBActionManager::soundListEquals (const QBSamplerEngineMPE& engine, const j
     return current.isEquivalentTo (&stored, false);
 }
 
-void QBActionManager::restoreSlotsSwitchesAndTypes (QBAudioProcessorGraph& chain, const ChainRecord& record)
+void QBActionManager::restoreChain (QBAudioProcessorGraph& chain, const ChainRecord& record)
 {
     const juce::ScopedLock sl (chain.getLock());
 
+    // A recorded type that differs from the slot's present one removes what named the present
+    // effect; the slot elements then bring the recorded effects with their values.
     for (int slot = 0; slot < numSlots; ++slot)
     {
         chain.setSlotBypassed (slot, record.bypassed[(size_t) slot] != 0);
         chain.rebuildSlots (slot, record.types[(size_t) slot], false);
     }
+
+    chain.loadSlots (&record.effects);
+
+    // The on switch comes after the slots and updates the graph, so the audio follows every
+    // flag restored.
+    chain.setActive (record.on != 0);
+    chain.setSelectedSlot (record.selectedSlot, false);
 }
 
 void QBActionManager::restoreModulationEngine (int engineIndex, const ModulationRecord& record)
@@ -332,13 +336,7 @@ void QBActionManager::restoreMaster (const State& state)
     master.setVolume (state.masterVolume, false);
     master.setPan (state.masterPan, false);
 
-    // The master's chain takes its slot settings last; reading them updates the graph with
-    // every flag restored before.
-    auto& chain = master.getEffectChain();
-    restoreSlotsSwitchesAndTypes (chain, state.masterChain);
-    chain.setActive (state.masterChain.on != 0);
-    chain.setSelectedSlot (state.masterChain.selectedSlot, false);
-    chain.loadSlotsFromXml (state.masterChain.effects);
+    restoreChain (master.getEffectChain(), state.masterChain);
 }
 
 void QBActionManager::restoreXYPad (const XYPadRecord& record)

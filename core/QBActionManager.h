@@ -140,7 +140,7 @@ private:
     void restoreModulationEngine (int engineIndex, const ModulationRecord& record);
     void restoreMaster (const State& state);
     void restoreXYPad (const XYPadRecord& record);
-    static void restoreSlotsSwitchesAndTypes (QBAudioProcessorGraph& chain, const ChainRecord& record);
+    static void restoreChain (QBAudioProcessorGraph& chain, const ChainRecord& record);
 
     QBProcessor& processor;
     QBManager& manager;

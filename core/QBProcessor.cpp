@@ -8,6 +8,7 @@
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineBase.h"
+#include "engine/sampler/streaming/QBReadCache.h"
 #include "library/QBLibraryManager.h"
 
 #include <cmath>
@@ -239,6 +240,9 @@ void QBProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     }
 
     stateLock.exit();
+
+    // The voices' read-ahead requests of this block wake the read-cache workers once, at its end.
+    const QBReadCache::WakeBatch readAheadWakeUp (manager.getSoundFilePool().getReadCache());
 
     const auto main = getOutputBusChannels (mainBus);
     mainBusView.setDataToReferTo (buffer.getArrayOfWritePointers() + main.firstChannel, main.numChannels, n);

@@ -2,20 +2,76 @@
 
 #include "core/QBExposedParameter.h"
 #include "core/QBIdentifiers.h"
+#include "core/QBManager.h"
 #include "core/QBParameterText.h"
+#include "core/QBProgramKind.h"
 #include "engine/effects/QBEffectFactory.h"
+#include "engine/effects/QBEffectParameterRange.h"
 #include "engine/effects/QBProcessorBase.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBMidiMappingsManager.h"
+#include "engine/performance/QBModulationEngine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
     using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
     using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
-    /** The range of a composite id. Every parameter runs 0 to 1 until the effects bring their
-        own ranges; the registration, names and order do not depend on it. */
-    juce::NormalisableRange<float> rangeFor (const juce::String&)
+    const juce::Identifier& slotNumId()
     {
-        return { 0.0f, 1.0f };
+        static const juce::Identifier id ("SlotNum");
+        return id;
+    }
+
+    const juce::Identifier& typeId()
+    {
+        static const juce::Identifier id ("type");
+        return id;
+    }
+
+    /** The parameters the modulation engines may move, per effect type, in the order they are
+        asked (the delay's sync, the filter type, the limiter's gain compensation and the noise
+        sample never move). */
+    const std::array<juce::StringArray, numEffectTypes>& modulatableParameterIds()
+    {
+        using namespace QBIds;
+
+        static const std::array<juce::StringArray, numEffectTypes> ids {
+            juce::StringArray {},
+            juce::StringArray { dryWet },
+            juce::StringArray { Delay::timeLeft, Delay::rateLeft, Delay::timeRight, Delay::rateRight,
+                                Delay::feedback, Delay::spread, dryWet },
+            juce::StringArray { EQ::highGain, EQ::midGain, EQ::lowGain, EQ::frequency1, EQ::frequency2,
+                                EQ::frequency3, dryWet },
+            juce::StringArray { Filter::frequency, Filter::resonance, dryWet },
+            juce::StringArray { Distortion::drive, dryWet },
+            juce::StringArray { Chorus::rate, Chorus::depth, dryWet },
+            juce::StringArray { Phaser::rate, Phaser::depth, Phaser::frequency, Phaser::feedback, Phaser::mix, dryWet },
+            juce::StringArray { LoFi::noise, LoFi::bit, LoFi::rate, dryWet },
+            juce::StringArray { Compressor::threshold, Compressor::ratio, Compressor::attack, Compressor::release, dryWet },
+            juce::StringArray { Limiter::threshold, Limiter::release, dryWet },
+            juce::StringArray { Noise::volume, Noise::tune, Noise::attack, Noise::decay, Noise::sustain,
+                                Noise::release, dryWet }
+        };
+
+        return ids;
+    }
+
+    /** Room for any number's text: a modulated value is written into its attribute in place. */
+    constexpr int numberTextCapacity = 40;
+
+    /** Makes every attribute text of `element` its own buffer with room for any number. */
+    void reserveAttributeTexts (juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            auto& text = const_cast<juce::String&> (element.getStringAttribute (element.getAttributeName (i)));
+            text.preallocateBytes (numberTextCapacity);
+        }
     }
 
     /** A stored slot type as the chain keeps it: a number beyond 255 stays beyond the known
@@ -38,6 +94,12 @@ QBAudioProcessorGraph::QBAudioProcessorGraph (QBManager* owner, juce::int8 index
 {
     // A state loaded before the first prepare wires its slots for these defaults.
     configureProcessor (*graph);
+    buildModulationTargets();
+
+    // Every slot starts as an emptied one: with its element, so that a new chain saves, loads
+    // and restores from the undo history to exactly the slot XML it had.
+    for (int slot = 0; slot < numSlots; ++slot)
+        createSlotXml (effectEmpty, slot);
 }
 
 QBAudioProcessorGraph::~QBAudioProcessorGraph() = default;
@@ -264,7 +326,7 @@ void QBAudioProcessorGraph::applyBypassFlags (const NodeList& nodes) const
 void QBAudioProcessorGraph::reapplyStoredSlots()
 {
     for (auto* slot : effects.getChildWithTagNameIterator ("S"))
-        if (slot->hasAttribute ("SlotNum"))
+        if (slot->hasAttribute (slotNumId()))
             updateParameterForEffectNode (slot, true);
 }
 
@@ -301,8 +363,86 @@ void QBAudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer)
         juce::FloatVectorOperations::copy (channels[c], channels[0], numSamples);
 }
 
+//==============================================================================
+void QBAudioProcessorGraph::buildModulationTargets()
+{
+    const auto slotNames = [this] (int slot)
+    {
+        return layerPart() + " (" + juce::String (slot + 1) + ")";
+    };
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto suffix = slotNames (slot);
+
+        for (int type = 1; type < numEffectTypes; ++type)
+            for (const auto& id : modulatableParameterIds()[(size_t) type])
+                modulationTargets[(size_t) slot][(size_t) type].push_back ({ juce::Identifier (id),
+                                                                             QBModulationEngine::makeTargetKey (QBIds::effectIds[(size_t) type] + " " + id + suffix) });
+    }
+}
+
 void QBAudioProcessorGraph::applyModulations()
 {
+    if (manager == nullptr)
+        return;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto type = (int) slotTypes[(size_t) slot];
+
+        if (type == effectEmpty || type >= numEffectTypes)
+            continue;
+
+        for (int e = 0; e < QBManager::numModulationEngines; ++e)
+        {
+            const auto& engine = manager->getModulationEngine (e);
+
+            if (! engine.hasModulations())
+                continue;
+
+            for (const auto& target : modulationTargets[(size_t) slot][(size_t) type])
+            {
+                const auto answer = engine.getModulationValueForParameter (target.key, false);
+
+                if (! answer.notApplied)
+                    writeModulatedValue (slot, target.parameterId, answer.value);
+            }
+        }
+    }
+}
+
+void QBAudioProcessorGraph::writeModulatedValue (int slot, const juce::Identifier& parameterId, float value)
+{
+    if (! std::isfinite (value))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    auto* element = modulatedSlotElements[(size_t) slot];
+
+    if (element == nullptr)
+        return;
+
+    // The copy's texts were given buffers of their own when it was made: the number is written
+    // into the attribute's buffer, so a steady block allocates nothing. Only an attribute the
+    // base never held is added (once, until the next base write).
+    char digits[numberTextCapacity];
+    const auto result = std::to_chars (digits, digits + numberTextCapacity - 1, (double) value);
+    *result.ptr = 0;
+
+    if (! element->hasAttribute (parameterId))
+    {
+        element->setAttribute (parameterId, juce::String (digits));
+        reserveAttributeTexts (*element);
+    }
+    else
+    {
+        auto& text = const_cast<juce::String&> (element->getStringAttribute (parameterId));
+        text.preallocateBytes (numberTextCapacity);
+        std::memcpy (text.getCharPointer().getAddress(), digits, (size_t) (result.ptr - digits) + 1);
+    }
+
+    updateParameterForEffectNode (element, false);
 }
 
 //==============================================================================
@@ -336,20 +476,130 @@ void QBAudioProcessorGraph::setSlotBypassed (int slot, bool shouldBeBypassed)
     updateGraph();
 }
 
+//==============================================================================
 void QBAudioProcessorGraph::rebuildSlots (int slot, int effectType, bool rebuild)
 {
     if (! juce::isPositiveAndBelow (slot, numSlots))
         return;
 
     const juce::ScopedLock sl (lock);
+    const auto oldType = (int) slotTypes[(size_t) slot];
     slotTypes[(size_t) slot] = toStoredType (effectType);
+
+    if ((int) slotTypes[(size_t) slot] != oldType)
+        removeNamesOfEffect (oldType, slot);
 
     if (rebuild)
     {
         setSelectedSlot ((juce::uint8) slot, false);
+        createSlotXml (slotTypes[(size_t) slot], slot);
         updateGraph();
         reapplyStoredSlots();
     }
+
+    refreshModulatedCopy();
+}
+
+juce::String QBAudioProcessorGraph::layerPart() const
+{
+    return isMasterChain() ? juce::String (" Master") : " " + juce::String (layerIndex + 1);
+}
+
+bool QBAudioProcessorGraph::belongsToSlot (const juce::String& name, int effectType, int slot) const
+{
+    // A type outside the list names no effect: it removes nothing, as the empty slot does.
+    if (! juce::isPositiveAndBelow (effectType, numEffectTypes) || ! name.startsWith (QBIds::effectIds[(size_t) effectType]))
+        return false;
+
+    if (! name.endsWith ("(" + juce::String (slot + 1) + ")"))
+        return false;
+
+    // The master's names end in "Master": no trailing number, which reads as 0 = -1 + 1.
+    const auto rest = name.length() <= 4 ? juce::String() : name.dropLastCharacters (4);
+    return rest.getTrailingIntValue() == layerIndex + 1;
+}
+
+void QBAudioProcessorGraph::removeNamesOfEffect (int effectType, int slot)
+{
+    if (manager == nullptr || effectType == effectEmpty)
+        return;
+
+    for (int e = 0; e < QBManager::numModulationEngines; ++e)
+    {
+        auto& engine = manager->getModulationEngine (e);
+
+        for (const auto& [name, parameter] : engine.getModulationParamsList())
+            if (belongsToSlot (name, effectType, slot))
+                engine.removeModulationWithName (name);
+    }
+
+    auto& mappings = manager->getMidiManager().getMappingsManager();
+
+    for (const auto& name : mappings.getMappedNames())
+    {
+        if (belongsToSlot (name, effectType, slot))
+        {
+            mappings.clearMidiAssignment (name);
+            mappings.detachFromModWheel (name);
+            mappings.detachFromAftertouch (name);
+            mappings.detachFromSlide (name);
+        }
+    }
+}
+
+//==============================================================================
+juce::XmlElement* QBAudioProcessorGraph::findSlotElement (const juce::XmlElement& xml, int slot) noexcept
+{
+    for (auto* child = xml.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (child->hasTagName ("S") && child->hasAttribute (slotNumId())
+             && QBProcessorBase::readWholeNumber (*child, slotNumId(), 0) == slot)
+            return child;
+
+    return nullptr;
+}
+
+void QBAudioProcessorGraph::createSlotXml (int effectType, int slot)
+{
+    const juce::ScopedLock sl (lock);
+    removeSlotXml (slot);
+
+    auto* element = effects.createNewChildElement ("S");
+    element->setAttribute (slotNumId(), slot);
+    element->setAttribute (typeId(), effectType);
+    refreshModulatedCopy();
+}
+
+void QBAudioProcessorGraph::removeSlotXml (int slot)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (auto* element = findSlotElement (effects, slot))
+        effects.removeChildElement (element, true);
+}
+
+juce::XmlElement* QBAudioProcessorGraph::appendSlotElement (const juce::XmlElement& source, int slot)
+{
+    // The caller keeps its own element; the copy carries the slot it now sits in.
+    auto* copy = new juce::XmlElement (source);
+    copy->setAttribute (slotNumId(), slot);
+    effects.addChildElement (copy);
+    return copy;
+}
+
+void QBAudioProcessorGraph::setEffectInSlot (const juce::XmlElement* slotElement, int slot, bool select)
+{
+    if (slotElement == nullptr || ! juce::isPositiveAndBelow (slot, numSlots))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    removeSlotXml (slot);
+    slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*slotElement, typeId(), effectEmpty));
+    updateGraph();
+
+    updateParameterForEffectNode (appendSlotElement (*slotElement, slot), false);
+
+    if (select)
+        setSelectedSlot ((juce::uint8) slot, true);
 
     refreshModulatedCopy();
 }
@@ -359,12 +609,12 @@ void QBAudioProcessorGraph::updateParameterForEffectNode (const juce::XmlElement
     if (slotElement == nullptr)
         return;
 
-    const auto type = QBProcessorBase::readWholeNumber (*slotElement, "type", effectEmpty);
+    const auto type = QBProcessorBase::readWholeNumber (*slotElement, typeId(), effectEmpty);
 
     if (type == effectEmpty)
         return;
 
-    const auto slot = QBProcessorBase::readWholeNumber (*slotElement, "SlotNum", 0);
+    const auto slot = QBProcessorBase::readWholeNumber (*slotElement, slotNumId(), 0);
 
     if (! juce::isPositiveAndBelow (slot, numSlots) || slotNodes[(size_t) slot] == nullptr)
         return;
@@ -380,7 +630,13 @@ void QBAudioProcessorGraph::updateParameterForEffectNode (const juce::XmlElement
 void QBAudioProcessorGraph::refreshModulatedCopy()
 {
     modulationEffects = effects;
-    modulationEffects.setTagName ("ModulationEffects");
+    modulationEffects.setTagName (QBIds::modulationEffectsTag);
+
+    for (auto* child = modulationEffects.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        reserveAttributeTexts (*child);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        modulatedSlotElements[(size_t) slot] = findSlotElement (modulationEffects, slot);
 }
 
 //==============================================================================
@@ -390,67 +646,194 @@ void QBAudioProcessorGraph::copyEffects (juce::XmlElement& destination) const
     destination = effects;
 }
 
-void QBAudioProcessorGraph::loadSlotsFromXml (const juce::XmlElement& newEffects)
+std::unique_ptr<juce::XmlElement> QBAudioProcessorGraph::getSlotElement (int slot) const
 {
     const juce::ScopedLock sl (lock);
-    effects = newEffects;
-    effects.setTagName ("Effects");
-    slotTypes.fill (effectEmpty);
+    auto* element = findSlotElement (effects, slot);
+    return element != nullptr ? std::make_unique<juce::XmlElement> (*element) : nullptr;
+}
 
-    for (auto* slotElement : newEffects.getChildWithTagNameIterator ("S"))
+std::unique_ptr<juce::XmlElement> QBAudioProcessorGraph::getModulatedSlotElement (int slot) const
+{
+    const juce::ScopedLock sl (lock);
+    auto* element = findSlotElement (modulationEffects, slot);
+    return element != nullptr ? std::make_unique<juce::XmlElement> (*element) : nullptr;
+}
+
+void QBAudioProcessorGraph::saveToXml (juce::XmlElement* element) const
+{
+    if (element == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    element->setAttribute ("active", active ? 1 : 0);
+    element->setAttribute ("slotSelected", (int) selectedSlot);
+
+    for (int slot = 0; slot < numSlots; ++slot)
     {
-        const auto slot = QBProcessorBase::readWholeNumber (*slotElement, "SlotNum", -1);
-
-        if (juce::isPositiveAndBelow (slot, numSlots))
-            slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*slotElement, "type", effectEmpty));
+        const auto prefix = "s" + juce::String (slot);
+        element->setAttribute (prefix, slotBypassed[(size_t) slot] ? 1 : 0);
+        element->setAttribute (prefix + "fx", (int) slotTypes[(size_t) slot]);
     }
 
+    for (auto* child = effects.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        element->addChildElement (new juce::XmlElement (*child));
+}
+
+void QBAudioProcessorGraph::loadFromXml (const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    active = QBProcessorBase::readSwitch (*element, "active", active);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto prefix = "s" + juce::String (slot);
+        slotBypassed[(size_t) slot] = QBProcessorBase::readSwitch (*element, prefix, slotBypassed[(size_t) slot]);
+        slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*element, prefix + "fx", slotTypes[(size_t) slot]));
+    }
+
+    loadSlots (element);
+}
+
+void QBAudioProcessorGraph::emptySlotXml (int slot)
+{
+    // As `rebuildSlots` with type 0 does, but keeping every target and mapping: the types
+    // already hold the effects being loaded, so its removal would take their modulations.
+    slotTypes[(size_t) slot] = effectEmpty;
+    setSelectedSlot ((juce::uint8) slot, false);
+    createSlotXml (effectEmpty, slot);
+}
+
+void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    // The element may be this chain's own slot XML, which the steps below change.
+    const juce::XmlElement stored (*element);
+    effects = stored;
+    effects.setTagName (QBIds::effectsTag);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        emptySlotXml (slot);
+
+    const auto selected = QBProcessorBase::readWholeNumber (stored, "slotSelected", 0);
+
+    for (auto* child = stored.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (! child->hasTagName ("S"))
+            continue;
+
+        const auto slot = QBProcessorBase::readWholeNumber (*child, slotNumId(), 0);
+
+        if (! juce::isPositiveAndBelow (slot, numSlots))
+            continue;
+
+        removeSlotXml (slot);
+        slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*child, typeId(), effectEmpty));
+        appendSlotElement (*child, slot);
+
+        if (slot == selected)
+            setSelectedSlot ((juce::uint8) slot, true);
+    }
+
+    // One graph update for the whole load: a slot that keeps its effect keeps its node and its
+    // running state (a delay's echoes carry on through an undo).
     updateGraph();
     reapplyStoredSlots();
     refreshModulatedCopy();
 }
 
-void QBAudioProcessorGraph::saveToXml (juce::XmlElement& element) const
+//==============================================================================
+void QBAudioProcessorGraph::setParameterValue (int slot, const juce::String& parameterId, float value, bool modulated, bool fromHost)
 {
+    // A value that is not a number would reach the effect as one and the saved state as text
+    // no reader takes back; it is never stored.
+    if (! std::isfinite (value) || ! juce::isPositiveAndBelow (slot, numSlots))
+        return;
+
     const juce::ScopedLock sl (lock);
-    auto* fx = element.createNewChildElement ("fx");
 
-    for (int slot = 0; slot < numSlots; ++slot)
-        fx->createNewChildElement ("s")->setAttribute ("type", (int) slotTypes[(size_t) slot]);
+    if (modulated)
+    {
+        writeModulatedValue (slot, juce::Identifier (parameterId), value);
+        return;
+    }
 
-    element.setAttribute ("slotSelected", (int) selectedSlot);
+    auto* element = findSlotElement (effects, slot);
+
+    if (element == nullptr)
+        return;
+
+    element->setAttribute (parameterId, (double) value);
+
+    if (! fromHost && parameterId != QBIds::Noise::noise && ! QBProgramKind::isStandaloneProgram())
+        reportToHost (*element, slot, parameterId, value);
+
+    refreshModulatedCopy();
+    updateParameterForEffectNode (element, true);
 }
 
-void QBAudioProcessorGraph::loadFromXml (const juce::XmlElement& element)
+void QBAudioProcessorGraph::reportToHost (const juce::XmlElement& slotElement, int slot, const juce::String& parameterId, float value)
 {
-    const juce::ScopedLock sl (lock);
-    selectedSlot = (juce::uint8) juce::jlimit (0, numSlots - 1, element.getIntAttribute ("slotSelected", selectedSlot));
+    if (manager == nullptr)
+        return;
+
+    const auto type = QBProcessorBase::readWholeNumber (slotElement, typeId(), effectEmpty);
+    const auto effectId = juce::isPositiveAndBelow (type, numEffectTypes) ? QBIds::effectIds[(size_t) type] : juce::String();
+    const auto compositeId = effectId + " " + parameterId;
+    auto* parameter = getParameter (compositeId + layerPart() + " (" + juce::String (slot + 1) + ")");
+
+    // The host parameter's own write comes back here, from the host, and stores the value as
+    // its range gives it back.
+    if (parameter != nullptr)
+        manager->setExposedParameterValue (parameter, getEffectParameterRange (compositeId).convertTo0to1 (value));
 }
 
 //==============================================================================
 QBExposedParameter* QBAudioProcessorGraph::createParameterGetter (const juce::String& compositeId, int slot, float plainDefault)
 {
-    const auto range = rangeFor (compositeId);
-    const auto defaultValue = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, plainDefault)));
+    const auto range = getEffectParameterRange (compositeId);
     const auto blank = compositeId.indexOfChar (' ');
     const auto parameterId = blank < 0 ? juce::String() : compositeId.substring (blank + 1);
-    const auto name = isMasterChain() ? QBIds::masterEffectParameterName (compositeId, slot + 1)
-                                      : QBIds::layerEffectParameterName (compositeId, layerIndex + 1, slot + 1);
+    const auto name = compositeId + layerPart() + " (" + juce::String (slot + 1) + ")";
 
-    // Created once per slot and id at registration; the map never moves its values.
-    auto& value = parameterValues[(size_t) slot].try_emplace (parameterId, defaultValue).first->second;
+    const auto readValue = [this, slot, parameterId, range]
+    {
+        const juce::ScopedLock sl (lock);
+        const auto* element = findSlotElement (effects, slot);
+
+        if (element == nullptr)
+            return 0.0f;
+
+        const auto stored = (float) QBProcessorBase::readNumber (*element, parameterId, 0.0);
+        return range.convertTo0to1 (juce::jlimit (range.start, range.end, stored));
+    };
 
     QBExposedParameter::Description description;
     description.name = name;
     description.numSteps = 101;
-    description.defaultValue = defaultValue;
-    description.setValue = [&value] (float v) { value.store (juce::jlimit (0.0f, 1.0f, v)); };
-    description.getValue = [&value] { return value.load(); };
-    description.getText = [range] (float v, int) { return juce::String (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)), 2); };
-    description.getValueForText = [range, &value] (const juce::String& text)
+    description.isDiscrete = true;
+    description.isMetaParameter = true;
+    description.defaultValue = range.convertTo0to1 (juce::jlimit (range.start, range.end, plainDefault));
+    description.setValue = [this, slot, parameterId, range] (float v)
+    {
+        setParameterValue (slot, parameterId, range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)), false, true);
+    };
+    description.getValue = readValue;
+    description.getText = [] (float v, int) { return juce::String (v, 1); };
+
+    // The host shows the normalised value; typing one in sets it. Text that reads as no number
+    // keeps the value.
+    description.getValueForText = [readValue] (const juce::String& text)
     {
         const auto number = QBParameterText::readNumber (text);
-        return number.has_value() ? range.convertTo0to1 (juce::jlimit (range.start, range.end, (float) *number)) : value.load();
+        return number.has_value() ? juce::jlimit (0.0f, 1.0f, (float) *number) : readValue();
     };
 
     auto* parameter = new QBExposedParameter (std::move (description));
@@ -462,15 +845,4 @@ QBExposedParameter* QBAudioProcessorGraph::getParameter (const juce::String& nam
 {
     const auto found = exposedParameters.find (name);
     return found != exposedParameters.end() ? found->second : nullptr;
-}
-
-float QBAudioProcessorGraph::getSlotParameterValue (int slot, const juce::String& compositeId) const
-{
-    if (! juce::isPositiveAndBelow (slot, numSlots))
-        return 0.0f;
-
-    const auto blank = compositeId.indexOfChar (' ');
-    const auto& values = parameterValues[(size_t) slot];
-    const auto found = values.find (blank < 0 ? juce::String() : compositeId.substring (blank + 1));
-    return found != values.end() ? found->second.load() : 0.0f;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/QBEffectType.h"
 #include "core/qbr/ListenerList.h"
+#include "engine/performance/QBModulationEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QBManager;
 class QBExposedParameter;
@@ -28,9 +31,19 @@ class QBProcessorBase;
       instead of deleting it; the message thread deletes retired sequences (at its next rebuild
       or on the framework's half-second timer), and with them the last reference to a removed
       node. A node therefore outlives every block that can still run it.
-    - `lock` (recursive) guards the slot types, bypass flags, on flag, selected slot, slot XML
-      and every structural change; `prepare`, `updateGraph`, the switches and the slot
-      operations hold it throughout. The audio thread takes it only in `applyModulations`.
+    - `lock` (recursive) guards the slot types, bypass flags, on flag, selected slot, both slot
+      XMLs and every structural change; `prepare`, `updateGraph`, the switches, the slot
+      operations, every parameter write and every host read hold it throughout. The audio
+      thread takes it in `applyModulations` (once per modulated value) and for the parameter
+      writes of controller mappings.
+
+    Slot state: "Effects" holds one "S" element per slot ("SlotNum", "type" and one attribute
+    per parameter id, in its own units); it is what the host reads, the state saves and the
+    panels show. "ModulationEffects" is a working copy, made equal to "Effects" after every slot
+    operation and every base write, into which the modulation engines write their values block
+    by block; it is never saved. Modulated writes change its attribute texts in place, in
+    buffers reserved off the audio thread when the copy is made, so steady blocks allocate
+    nothing.
     - The framework graph rebuilds its render sequence at once only on the message thread, so
       the chain changes the graph's nodes and connections only there. `prepare` on another
       thread (some hosts prepare on their own threads) sets the graph's buses, rate and block
@@ -75,7 +88,9 @@ public:
         their mono sum and gives it to every channel. Audio thread; no lock. */
     void processBlock (juce::AudioBuffer<float>& buffer);
 
-    /** Sets the slots' parameters to the values the modulation engines give them. */
+    /** Writes what the modulation engines give every modulatable parameter of every occupied
+        slot into the modulated copy, engines 0 to 3 in turn, and has each slot's effect take
+        it. The base values stay. Audio thread, just before `processBlock`. */
     void applyModulations();
 
     /** Selects the slot whose parameters the editor shows (0 to 3; others are ignored) and tells
@@ -89,31 +104,61 @@ public:
     /** Switches one slot (0 to 3) off (true) or on again; its node keeps its state. */
     void setSlotBypassed (int slot, bool shouldBeBypassed);
 
-    /** Stores a slot's effect type; with `rebuild` also selects the slot, updates the graph and
-        has every effect take its stored values again. A slot outside 0 to 3 is ignored. */
+    /** Sets a slot's effect type. A new type removes the modulation targets and controller
+        mappings that named the effect leaving the slot. With `rebuild` the slot also gets a
+        new default element, is selected, the graph is updated and every effect takes its
+        stored values again. A slot outside 0 to 3 is ignored. */
     void rebuildSlots (int slot, int effectType, bool rebuild);
+
+    /** Puts a copy of a slot element (type and values) into `slot`, renumbered to it, and
+        applies it; with `select` the slot is selected. Removes no target or mapping. */
+    void setEffectInSlot (const juce::XmlElement* slotElement, int slot, bool select);
 
     /** Has the effect in the slot that a slot element "S" names apply the element's values,
         when its class is the one of the element's "type"; with `notify` the listeners hear
-        `effectsGraphChanged`. A null element, type 0 or an empty slot does nothing. */
+        `effectsGraphChanged`. A null element, type 0, a slot outside 0 to 3 or an empty slot
+        does nothing. */
     void updateParameterForEffectNode (const juce::XmlElement* slotElement, bool notify);
 
-    /** Replaces the slot settings ("Effects") and the slot types they name, then updates the
-        graph and has every effect take its stored values. */
-    void loadSlotsFromXml (const juce::XmlElement& effects);
-    void saveToXml (juce::XmlElement& element) const;
-    void loadFromXml (const juce::XmlElement& element);
+    /** Replaces a slot's element by a new one holding only "SlotNum" and "type". */
+    void createSlotXml (int effectType, int slot);
+
+    /** Removes a slot's element (the first "S" whose "SlotNum" is the slot). */
+    void removeSlotXml (int slot);
+
+    /** The stored form: "active", "slotSelected", "s0", "s0fx" ... "s3fx", then a copy of every
+        slot element in its order. A null element is ignored. */
+    void saveToXml (juce::XmlElement* element) const;
+
+    /** Reads the flags and types a stored form carries (missing ones stay), then `loadSlots`. */
+    void loadFromXml (const juce::XmlElement* element);
+
+    /** Takes a stored chain's slot elements: every slot is emptied, then each stored "S"
+        (with "SlotNum" 0 to 3) is put into its slot with its type and values; "slotSelected"
+        selects the slot a stored element names. The emptying removes no modulation target or
+        controller mapping: the loaded effects' own would go with them. */
+    void loadSlots (const juce::XmlElement* element);
+
+    /** Writes one parameter of a slot (0 to 3) in its own units: into "Effects" (`modulated`
+        false), telling the host in a plug-in unless the write came from it (`fromHost`), and
+        making the modulated copy equal to it again; or into "ModulationEffects" only
+        (`modulated` true). Either way the slot's effect takes the element at once. A slot
+        without an element, or a value that is not finite, changes nothing. */
+    void setParameterValue (int slot, const juce::String& parameterId, float value, bool modulated, bool fromHost);
 
     /** A new host parameter for one composite id of one slot (ownership passes to the caller,
-        which registers it). Named "<id> Master (<slot>)" or "<id> <layer> (<slot>)"; its default
-        is `plainDefault` mapped through the parameter's range and held within 0 to 1. */
+        which registers it). Named "<id> Master (<slot>)" or "<id> <layer> (<slot>)"; it reads
+        and writes the slot's base element through the id's range. */
     QBExposedParameter* createParameterGetter (const juce::String& compositeId, int slot, float plainDefault);
 
     /** The parameter registered under a name, or null. */
     QBExposedParameter* getParameter (const juce::String& name) const;
 
-    /** The normalised value of a slot's parameter (its default until something sets it). */
-    float getSlotParameterValue (int slot, const juce::String& compositeId) const;
+    /** A copy of a slot's base element, or null when the slot has none. */
+    std::unique_ptr<juce::XmlElement> getSlotElement (int slot) const;
+
+    /** A copy of a slot's element in the modulated copy, or null when the slot has none. */
+    std::unique_ptr<juce::XmlElement> getModulatedSlotElement (int slot) const;
 
     int getSlotType (int slot) const                { return slotTypes[(size_t) slot]; }
     int getSelectedSlot() const noexcept            { return selectedSlot; }
@@ -129,7 +174,7 @@ public:
     Node* getIONode (IONode which) const            { return ioNodes[(size_t) which].get(); }
     juce::AudioProcessorGraph& getFrameworkGraph() noexcept { return *graph; }
 
-    /** Replaces `destination` by a copy of the slot settings ("Effects"), under the lock. */
+    /** Replaces `destination` by a copy of the base slot XML ("Effects"), under the lock. */
     void copyEffects (juce::XmlElement& destination) const;
 
     juce::CriticalSection& getLock() noexcept       { return lock; }
@@ -166,6 +211,26 @@ private:
     void notifyEffectsGraphChanged();
     void refreshModulatedCopy();
 
+    void emptySlotXml (int slot);
+    juce::XmlElement* appendSlotElement (const juce::XmlElement& source, int slot);
+    void removeNamesOfEffect (int effectType, int slot);
+    bool belongsToSlot (const juce::String& name, int effectType, int slot) const;
+    juce::String layerPart() const;
+    void reportToHost (const juce::XmlElement& slotElement, int slot, const juce::String& parameterId, float value);
+    void writeModulatedValue (int slot, const juce::Identifier& parameterId, float value);
+
+    static juce::XmlElement* findSlotElement (const juce::XmlElement& xml, int slot) noexcept;
+
+    /** One modulatable parameter of one slot's effect: the attribute it lives in and its
+        target name with the engines' lookup key, built once per chain. */
+    struct ModulationTarget
+    {
+        juce::Identifier parameterId;
+        QBModulationEngine::TargetKey key;
+    };
+
+    void buildModulationTargets();
+
     juce::XmlElement effects { "Effects" };
     juce::XmlElement modulationEffects { "ModulationEffects" };
     QBManager* manager;
@@ -188,9 +253,12 @@ private:
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
 
-    // Per slot, the value of each parameter id (the part of the composite id after its blank).
-    std::array<std::map<juce::String, std::atomic<float>>, numSlots> parameterValues;
     std::map<juce::String, QBExposedParameter*> exposedParameters;
+
+    // Per slot and effect type, the parameters the modulation engines may move, in the order
+    // they are asked; and per slot, its element in the modulated copy (null when it has none).
+    std::array<std::array<std::vector<ModulationTarget>, numEffectTypes>, numSlots> modulationTargets;
+    std::array<juce::XmlElement*, numSlots> modulatedSlotElements {};
 
     juce::MidiBuffer graphMidi;   // MIDI never reaches the effects: the graph gets none
     DeferredRebuild deferredRebuild { *this };

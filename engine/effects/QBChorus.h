@@ -2,18 +2,48 @@
 
 #include "engine/effects/QBProcessorBase.h"
 
-/**
-    The chorus of an effect slot ("CHORUS"). For now it passes the audio through unchanged
-    and has no parameter of its own to apply.
+#include <atomic>
 
-    Threads: those of every effect (`QBProcessorBase`).
+/**
+    The chorus of an effect slot ("CHORUS"): the framework's chorus, fully wet, with a fixed
+    centre delay of 1 ms and feedback of 0.45, blended with the dry signal by the inherited mixer.
+    "RATE" (Hz, 2 when missing) and "DEPTH" (0.02) move its delay; "DRY_WET" (0.75) is held
+    within 0 to 1.
+
+    Threads: `updateParameters` runs on whichever thread writes a parameter and only stores the
+    new rate, depth and wet proportion (atomics, under `lock`); the audio thread hands them to the
+    chorus at the start of its next block and alone touches the chorus and the mixer.
+    `prepareToPlay` (which allocates the chorus's delay line) and `reset` run while no block does.
 */
 class QBChorus : public QBProcessorBase
 {
 public:
+    static constexpr float defaultRate = 2.0f;
+    static constexpr float defaultDepth = 0.02f;
+    static constexpr float defaultWet = 0.75f;
+    static constexpr float centreDelayMs = 1.0f;
+    static constexpr float feedback = 0.45f;
+
     QBChorus();
     ~QBChorus() override;
 
+    void updateParameters (const juce::XmlElement& slot) override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    using QBProcessorBase::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
 private:
+    void takeNewSettings();
+
+    const juce::Identifier rateId, depthId, dryWetId;
+
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
+    juce::dsp::Chorus<float> chorus;
+
+    std::atomic<float> newRate { defaultRate }, newDepth { defaultDepth };
+    float appliedRate = -1.0f, appliedDepth = -1.0f;
+
     JUCE_DECLARE_NON_COPYABLE (QBChorus)
 };

@@ -13,7 +13,19 @@ void QBMidiMappingsManager::processMidiMessage (const juce::MidiMessage& message
     if (message.isChannelPressure())
         applyControllerValue (aftertouchSource, message.getChannelPressureValue(), false);
     else if (message.isController())
+    {
+        {
+            const juce::ScopedLock sl (tableLock);
+
+            if (learning && learnName.isNotEmpty())
+            {
+                controllerAssignments[learnName] = message.getControllerNumber();
+                learning = false;
+            }
+        }
+
         applyControllerValue (message.getControllerNumber(), message.getControllerValue(), false);
+    }
 }
 
 void QBMidiMappingsManager::applyControllerValue (int source, int value, bool fromWheel)
@@ -39,6 +51,98 @@ void QBMidiMappingsManager::clearAppliedValues()
     numApplied = 0;
 }
 
+//==============================================================================
+void QBMidiMappingsManager::learnMidiAssignment (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    learnName = name;
+    learning = true;
+}
+
+void QBMidiMappingsManager::cancelMidiLearn()
+{
+    const juce::ScopedLock sl (tableLock);
+    learning = false;
+}
+
+void QBMidiMappingsManager::clearMidiAssignment (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    controllerAssignments.erase (name);
+    learning = false;
+}
+
+bool QBMidiMappingsManager::isMapped (const juce::String& name) const
+{
+    const juce::ScopedLock sl (tableLock);
+    return controllerAssignments.count (name) > 0;
+}
+
+void QBMidiMappingsManager::attachToModWheel (const juce::String& name, bool inverted)
+{
+    const juce::ScopedLock sl (tableLock);
+    wheelAssignments[name] = inverted;
+}
+
+void QBMidiMappingsManager::detachFromModWheel (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    wheelAssignments.erase (name);
+}
+
+bool QBMidiMappingsManager::isAttachedToModWheel (const juce::String& name) const
+{
+    const juce::ScopedLock sl (tableLock);
+    return wheelAssignments.count (name) > 0;
+}
+
+void QBMidiMappingsManager::attachToAftertouch (const juce::String& name)      { attach (aftertouchAssignments, name); }
+void QBMidiMappingsManager::detachFromAftertouch (const juce::String& name)    { detach (aftertouchAssignments, name); }
+bool QBMidiMappingsManager::isAttachedToAftertouch (const juce::String& name) const { return holds (aftertouchAssignments, name); }
+
+void QBMidiMappingsManager::attachToSlide (const juce::String& name)           { attach (slideAssignments, name); }
+void QBMidiMappingsManager::detachFromSlide (const juce::String& name)         { detach (slideAssignments, name); }
+bool QBMidiMappingsManager::isAttachedToSlide (const juce::String& name) const { return holds (slideAssignments, name); }
+
+void QBMidiMappingsManager::attach (std::set<juce::String>& table, const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    table.insert (name);
+}
+
+void QBMidiMappingsManager::detach (std::set<juce::String>& table, const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    table.erase (name);
+}
+
+bool QBMidiMappingsManager::holds (const std::set<juce::String>& table, const juce::String& name) const
+{
+    const juce::ScopedLock sl (tableLock);
+    return table.count (name) > 0;
+}
+
+juce::StringArray QBMidiMappingsManager::getMappedNames() const
+{
+    const juce::ScopedLock sl (tableLock);
+    std::set<juce::String> names (aftertouchAssignments.begin(), aftertouchAssignments.end());
+    names.insert (slideAssignments.begin(), slideAssignments.end());
+
+    for (const auto& [name, controller] : controllerAssignments)
+        names.insert (name);
+
+    for (const auto& [name, inverted] : wheelAssignments)
+        names.insert (name);
+
+    juce::StringArray result;
+
+    for (const auto& name : names)
+        result.add (name);
+
+    return result;
+}
+
+//==============================================================================
 void QBMidiMappingsManager::saveToXml (juce::XmlElement& parent, bool) const
 {
     parent.createNewChildElement ("Midi");

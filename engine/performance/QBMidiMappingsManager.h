@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <map>
+#include <set>
 #include <vector>
 
 class QBManager;
@@ -12,11 +14,14 @@ class QBManager;
     slide turned into values for the controls mapped to them. The MIDI manager hands it every
     incoming message and the wheel and timbre changes.
 
-    Until the mapping tables exist it maps nothing: it routes controller 1 to the modulation wheel
-    and keeps a log of the values it was given, which tests read.
+    For now it holds the four tables of names (learned controller, modulation wheel, aftertouch,
+    MPE slide) without applying values to them: it routes controller 1 to the modulation wheel,
+    completes a MIDI learn and keeps a log of the values it was given, which tests read.
 
     Threads: `processMidiMessage` and `applyControllerValue` on the audio thread (incoming MIDI)
-    or the message thread (the on-screen wheel); `lock` guards the log.
+    or the message thread (the on-screen wheel); the table operations on the message thread or
+    a state load's thread. `lock` guards the log; `tableLock` (recursive) the tables and the
+    learn state.
 */
 class QBMidiMappingsManager
 {
@@ -51,11 +56,48 @@ public:
     std::vector<AppliedValue> getAppliedValues() const;
     void clearAppliedValues();
 
+    //==============================================================================
+    // The tables, by target name ("DELAY FEEDBACK 1 (3)", "VOLUME LAYER 2").
+
+    /** The next controller that arrives is assigned to `name`. */
+    void learnMidiAssignment (const juce::String& name);
+    void cancelMidiLearn();
+
+    /** Removes the name's controller assignment and ends a learn in progress. */
+    void clearMidiAssignment (const juce::String& name);
+    bool isMapped (const juce::String& name) const;
+
+    void attachToModWheel (const juce::String& name, bool inverted);
+    void detachFromModWheel (const juce::String& name);
+    bool isAttachedToModWheel (const juce::String& name) const;
+
+    void attachToAftertouch (const juce::String& name);
+    void detachFromAftertouch (const juce::String& name);
+    bool isAttachedToAftertouch (const juce::String& name) const;
+
+    void attachToSlide (const juce::String& name);
+    void detachFromSlide (const juce::String& name);
+    bool isAttachedToSlide (const juce::String& name) const;
+
+    /** Every name that any table holds, once each, in name order (a copy). */
+    juce::StringArray getMappedNames() const;
+
     void saveToXml (juce::XmlElement& parent, bool asPreset) const;
     void loadFromXml (const juce::XmlElement* element, bool asPreset);
 
 private:
+    void attach (std::set<juce::String>& table, const juce::String& name);
+    void detach (std::set<juce::String>& table, const juce::String& name);
+    bool holds (const std::set<juce::String>& table, const juce::String& name) const;
+
     QBManager& manager;
+
+    mutable juce::CriticalSection tableLock;
+    std::map<juce::String, int> controllerAssignments;
+    std::map<juce::String, bool> wheelAssignments;   // inverted
+    std::set<juce::String> aftertouchAssignments, slideAssignments;
+    juce::String learnName;
+    bool learning = false;
 
     mutable juce::SpinLock lock;
     std::array<AppliedValue, logCapacity> appliedValues;

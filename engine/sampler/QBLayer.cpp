@@ -456,7 +456,7 @@ void QBLayer::saveToXml (juce::XmlElement& element) const
     samplerEngine->saveToXml (element);
     chordEngine->toXml (*element.createNewChildElement ("Chords"));
     arpEngine->toXml (*element.createNewChildElement ("Arp"), false);
-    effectChain->saveToXml (*element.createNewChildElement ("Effects"));
+    effectChain->saveToXml (element.createNewChildElement ("Effects"));
 }
 
 void QBLayer::loadFromXml (const juce::XmlElement* element, const juce::String& groupName)
@@ -478,7 +478,7 @@ void QBLayer::loadFromXml (const juce::XmlElement* element, const juce::String& 
     arpEngine->loadFromXml (element->getChildByName ("Arp"), false);
 
     if (auto* effects = element->getChildByName ("Effects"))
-        effectChain->loadFromXml (*effects);
+        effectChain->loadFromXml (effects);
 }
 
 //==============================================================================

@@ -115,7 +115,7 @@ void QBMaster::saveToXml (juce::XmlElement& parent) const
     auto* element = parent.createNewChildElement ("Master");
     element->setAttribute ("volume", (double) getVolume());
     element->setAttribute ("pan", (double) getPan());
-    effectChain->saveToXml (*element->createNewChildElement ("Effects"));
+    effectChain->saveToXml (element->createNewChildElement ("Effects"));
 }
 
 void QBMaster::loadFromXml (const juce::XmlElement* element)
@@ -130,7 +130,7 @@ void QBMaster::loadFromXml (const juce::XmlElement* element)
     setPan (std::isnan (storedPan) ? 0.0f : (float) juce::jlimit (-1.0, 1.0, storedPan), false);
 
     if (auto* effects = element->getChildByName ("Effects"))
-        effectChain->loadFromXml (*effects);
+        effectChain->loadFromXml (effects);
 }
 
 //==============================================================================

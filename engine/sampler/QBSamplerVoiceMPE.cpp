@@ -81,8 +81,13 @@ void QBSamplerVoiceMPE::setCurrentSampleRate (double newRate)
 //==============================================================================
 double QBSamplerVoiceMPE::computeRatio (bool withModulation) const noexcept
 {
+    return centsToRatio (computeCents (withModulation));
+}
+
+double QBSamplerVoiceMPE::computeCents (bool withModulation) const noexcept
+{
     if (currentSound == nullptr)
-        return 1.0;
+        return 0.0;
 
     const auto& sound = *currentSound;
     const auto mode = sound.voiceMode.load (std::memory_order_relaxed);
@@ -95,14 +100,28 @@ double QBSamplerVoiceMPE::computeRatio (bool withModulation) const noexcept
     const auto semitones = (float) offset + noteValue - (float) sound.getRootNote();
     const auto bend = getCurrentlyPlayingNote().totalPitchbendInSemitones;
 
-    auto ratio = std::exp2 ((double) semitones / 12.0)
-               * centsToRatio ((double) sound.fine.load (std::memory_order_relaxed))
-               * centsToRatio ((double) bend * 100.0);
+    // One power of two for the sum of the shifts, in cents, rather than one for each.
+    auto cents = (double) semitones * 100.0 + (double) sound.fine.load (std::memory_order_relaxed) + (double) bend * 100.0;
 
     if (withModulation)
-        ratio *= centsToRatio ((double) pitchOffsetCents);
+        cents += (double) pitchOffsetCents;
 
-    return ratio;
+    return cents;
+}
+
+double QBSamplerVoiceMPE::chunkRatio() noexcept
+{
+    // The pitch rarely moves from one chunk to the next: the power of two is taken again only
+    // when it does.
+    const auto cents = computeCents (true);
+
+    if (cents != lastChunkCents)
+    {
+        lastChunkCents = cents;
+        lastChunkRatio = centsToRatio (cents);
+    }
+
+    return lastChunkRatio;
 }
 
 double QBSamplerVoiceMPE::tempoRatioFor (const QBSamplerSound& sound) const
@@ -240,14 +259,15 @@ void QBSamplerVoiceMPE::endNote()
 //==============================================================================
 void QBSamplerVoiceMPE::renderSource (int numFrames, double ratio)
 {
-    voiceBuffer.clear();
-
+    // A back-end writes every frame it is given.
     if (backend != nullptr)
     {
         backend->setPitchRatio (ratio);
         backend->render (juce::AudioSourceChannelInfo (&voiceBuffer, 0, numFrames));
         return;
     }
+
+    voiceBuffer.clear();
 
     for (int k = 0; k < numFrames; ++k)
     {
@@ -265,8 +285,14 @@ void QBSamplerVoiceMPE::renderNextBlock (juce::AudioBuffer<float>& output, int s
     if (currentSound == nullptr)
         return;
 
-    if (backend != nullptr && currentSound->tempoSync.load())
-        backend->setTempoRatio (tempoRatioFor (*currentSound));
+    if (backend != nullptr)
+    {
+        if (currentSound->tempoSync.load())
+            backend->setTempoRatio (tempoRatioFor (*currentSound));
+
+        // The formant mode may change while the note plays; it applies from this block on.
+        backend->setFormantCorrection (currentSound->formantMode.load() == 1);
+    }
 
     const auto legato = currentSound->voiceMode.load() == QBVoiceMode::Legato;
     const auto numChannels = juce::jmin (output.getNumChannels(), voiceBuffer.getNumChannels(), 2);
@@ -277,7 +303,7 @@ void QBSamplerVoiceMPE::renderNextBlock (juce::AudioBuffer<float>& output, int s
         if (! playing || ! isActive())
             break;
 
-        auto ratio = computeRatio (true);
+        auto ratio = chunkRatio();
 
         if (legato)
         {

@@ -112,11 +112,14 @@ private:
     void endNote();
     void endOnItsOwn();
     double tempoRatioFor (const QBSamplerSound& sound) const;
+    double computeCents (bool withModulation) const noexcept;
+    double chunkRatio() noexcept;
     void renderSource (int numFrames, double ratio);
 
     Backends backends;
     QBSamplerVoiceMPEBackend* backend = nullptr;
     juce::AudioBuffer<float> voiceBuffer { 2, chunkFrames };
+    double lastChunkCents = 0.0, lastChunkRatio = 1.0;     // render's pitch, under voiceLock
 
     QBSamplerSound* currentSound = nullptr;
     juce::ADSR envelope;

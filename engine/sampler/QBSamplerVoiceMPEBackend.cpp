@@ -2,6 +2,7 @@
 
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/streaming/QBSoundFile.h"
+#include "engine/sampler/streaming/QBSoundFileHandle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,11 +81,22 @@ void QBSamplerVoiceMPEBackend::prepareToPlay (int, double sampleRate)
 {
     workBuffer.setSize (2, maxStepFrames, false, false, true);
 
-    const auto layout = computeLayout();
+    const auto hasLayer = sound != nullptr && sound->getNumLoadedSampleLayers() > 0;
+    handle = hasLayer ? &sound->getSampleLayer (sampleLayerIndex).getHandle() : nullptr;
+    length = handle != nullptr ? (int) handle->getLengthInFrames() : 0;
+    layoutKnown = false;
+
+    // The first read of the note schedules read-ahead again.
+    for (auto& cursor : cursors)
+        cursor.reset();
+
+    headCursorIndex = 0;
+
     const auto start = sound != nullptr ? sound->getStartPosition() : 0.0f;
 
     playing = true;
-    position = (int) ((float) layout.length * start);
+    framesRead = 0;
+    position = (int) ((float) currentLayout().length * start);
     forward = true;
     inLoop = false;
     playPosition = start;
@@ -94,43 +106,64 @@ void QBSamplerVoiceMPEBackend::prepareToPlay (int, double sampleRate)
     tailGain = 0.0f;
     declick.reset ((int) std::floor (juce::jmax (0.0, sampleRate) * declickSeconds));
     declick.setCurrentAndTargetValue (1.0f);
-
-    // The first read of the note schedules read-ahead again.
-    if (sound != nullptr && sound->getNumLoadedSampleLayers() > 0)
-        sound->getSampleLayer (sampleLayerIndex).getHandle().getUser().lastReadAheadBlock = -1;
 }
 
-QBSamplerVoiceMPEBackend::Layout QBSamplerVoiceMPEBackend::computeLayout() const noexcept
+QBSamplerVoiceMPEBackend::LayoutInputs QBSamplerVoiceMPEBackend::readLayoutInputs() const noexcept
+{
+    const auto& s = *sound;
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    return { s.getStartPosition(), s.getEndPosition(), s.fadeIn.load (relaxed), s.fadeOut.load (relaxed),
+             s.getLoopStartFraction(), s.getLoopEndFraction(), s.loopCrossfade.load (relaxed),
+             s.loop.load (relaxed), s.pingPong.load (relaxed) };
+}
+
+const QBSamplerVoiceMPEBackend::Layout& QBSamplerVoiceMPEBackend::currentLayout() noexcept
+{
+    if (handle == nullptr)
+    {
+        cachedLayout = {};
+        return cachedLayout;
+    }
+
+    const auto inputs = readLayoutInputs();
+
+    if (! layoutKnown || ! (inputs == cachedInputs))
+    {
+        cachedInputs = inputs;
+        cachedLayout = computeLayout (inputs);
+        layoutKnown = true;
+    }
+
+    return cachedLayout;
+}
+
+QBSamplerVoiceMPEBackend::Layout QBSamplerVoiceMPEBackend::computeLayout (const LayoutInputs& in) const noexcept
 {
     Layout l {};
+    l.length = length;
+    const auto lengthInFrames = (float) length;
 
-    if (sound == nullptr || sound->getNumLoadedSampleLayers() == 0)
-        return l;
-
-    const auto& s = *sound;
-    l.length = (int) s.getSampleLayer (sampleLayerIndex).getLengthInFrames();
-    const auto length = (float) l.length;
-
-    l.start = (int) (length * s.getStartPosition());
-    l.end = (int) (length * s.getEndPosition());
+    l.start = (int) (lengthInFrames * in.start);
+    l.end = (int) (lengthInFrames * in.end);
     const auto span = l.end - l.start;
-    l.fadeIn = std::max (std::min (span / 2, minimumEdgeFrames), (int) ((float) span * s.fadeIn.load (std::memory_order_relaxed)));
-    l.fadeOut = std::max (std::min (span / 2, minimumEdgeFrames), (int) ((float) span * s.fadeOut.load (std::memory_order_relaxed)));
+    l.fadeIn = std::max (std::min (span / 2, minimumEdgeFrames), (int) ((float) span * in.fadeIn));
+    l.fadeOut = std::max (std::min (span / 2, minimumEdgeFrames), (int) ((float) span * in.fadeOut));
 
-    l.loop = s.loop.load (std::memory_order_relaxed);
-    l.pingPong = s.pingPong.load (std::memory_order_relaxed);
-    l.loopStart = juce::jlimit (0, std::max (0, l.end), (int) (length * s.getLoopStartFraction()));
-    l.loopEnd = juce::jlimit (0, std::max (0, l.end), (int) (length * s.getLoopEndFraction()));
+    l.loop = in.loop;
+    l.pingPong = in.pingPong;
+    l.loopStart = juce::jlimit (0, std::max (0, l.end), (int) (lengthInFrames * in.loopStart));
+    l.loopEnd = juce::jlimit (0, std::max (0, l.end), (int) (lengthInFrames * in.loopEnd));
 
     const auto loopLength = l.loopEnd - l.loopStart;
-    const auto crossfade = s.loopCrossfade.load (std::memory_order_relaxed);
-    l.crossfades = crossfade > 0.0f;
-    l.crossfade = std::max (l.crossfades ? std::min (loopLength / 2, minimumEdgeFrames) : 0, (int) ((float) loopLength * crossfade));
+    l.crossfades = in.crossfade > 0.0f;
+    l.crossfade = std::max (l.crossfades ? std::min (loopLength / 2, minimumEdgeFrames) : 0, (int) ((float) loopLength * in.crossfade));
     return l;
 }
 
 //==============================================================================
-void QBSamplerVoiceMPEBackend::readFrames (juce::AudioBuffer<float>& destination, int offset, int from, int n, bool backwards)
+void QBSamplerVoiceMPEBackend::readFrames (QBSoundFileCursor& cursor, juce::AudioBuffer<float>& destination, int offset,
+                                           int from, int n, bool backwards)
 {
     const auto numChannels = juce::jmin (2, destination.getNumChannels());
 
@@ -138,7 +171,6 @@ void QBSamplerVoiceMPEBackend::readFrames (juce::AudioBuffer<float>& destination
         return;
 
     juce::AudioBuffer<float> view (destination.getArrayOfWritePointers(), numChannels, offset, n);
-    const auto length = sound->getSampleLayer (sampleLayerIndex).getLengthInFrames();
 
     if (from < 0 || (juce::int64) from + n > length)
     {
@@ -149,7 +181,7 @@ void QBSamplerVoiceMPEBackend::readFrames (juce::AudioBuffer<float>& destination
     // The read path counts reversed positions from the file's end, so play coordinates are the
     // same in both directions.
     const auto reverse = sound->reverse.load (std::memory_order_relaxed);
-    sound->getSampleLayer (sampleLayerIndex).getHandle().read (view, n, (juce::uint64) from, ! reverse);
+    cursor.read (*handle, view, n, (juce::uint64) from, ! reverse);
 
     if (backwards)
         for (int c = 0; c < numChannels; ++c)
@@ -160,7 +192,7 @@ void QBSamplerVoiceMPEBackend::addTail (const juce::AudioSourceChannelInfo& info
                                         bool tailRunsForward, float fromGain, float toGain)
 {
     workBuffer.setNotClear();
-    readFrames (workBuffer, 0, tailRunsForward ? from : from - n, n, ! tailRunsForward);
+    readFrames (tailCursor(), workBuffer, 0, tailRunsForward ? from : from - n, n, ! tailRunsForward);
     applyRamp (workBuffer, 2, 0, n, fromGain, toGain);
 
     for (int c = 0; c < juce::jmin (2, info.buffer->getNumChannels()); ++c)
@@ -219,7 +251,7 @@ void QBSamplerVoiceMPEBackend::runDeclickPhase (const juce::AudioSourceChannelIn
 
         const auto offset = info.startSample + done;
         const auto newPosition = forward ? position + n : position - n;
-        readFrames (*info.buffer, offset, std::min (position, newPosition), n, ! forward);
+        readFrames (headCursor(), *info.buffer, offset, std::min (position, newPosition), n, ! forward);
 
         for (int c = 0; c < numChannels; ++c)
             info.buffer->applyGain (c, offset, n, mainGain);
@@ -228,7 +260,7 @@ void QBSamplerVoiceMPEBackend::runDeclickPhase (const juce::AudioSourceChannelIn
         {
             const auto tailEnd = tailForward ? tailReadPosition + n : tailReadPosition - n;
             workBuffer.setNotClear();
-            readFrames (workBuffer, 0, std::min (tailReadPosition, tailEnd), n, ! tailForward);
+            readFrames (tailCursor(), workBuffer, 0, std::min (tailReadPosition, tailEnd), n, ! tailForward);
 
             for (int c = 0; c < numChannels; ++c)
                 info.buffer->addFrom (c, offset, workBuffer, c, 0, n, tailGain);
@@ -292,10 +324,12 @@ bool QBSamplerVoiceMPEBackend::handleLoop (const Layout& l)
     {
         if (l.crossfades)
         {
-            // The old head's sound continues in the tail and fades out while the new head fades in.
+            // The old head's sound continues in the tail and fades out while the new head fades
+            // in; the tail reads on through the head's cursor.
             tailGain = mainGain;
             mainGain = 0.0f;
             tailShown = ! tailShown;
+            headCursorIndex = 1 - headCursorIndex;
         }
         else
         {
@@ -308,7 +342,7 @@ bool QBSamplerVoiceMPEBackend::handleLoop (const Layout& l)
 
 void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (sound == nullptr || sound->getNumLoadedSampleLayers() == 0 || ! playing)
+    if (handle == nullptr || ! playing)
     {
         info.clearActiveBufferRegion();
         return;
@@ -318,7 +352,7 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
     // still marked clear.
     info.buffer->setNotClear();
 
-    const auto l = computeLayout();
+    const auto& l = currentLayout();
     const auto numChannels = juce::jmin (2, info.buffer->getNumChannels());
     int done = 0;
 
@@ -346,7 +380,7 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
         const auto stepStart = position;
         const auto newPosition = forward ? position + n : position - n;
 
-        readFrames (*info.buffer, offset, std::min (position, newPosition), n, ! forward);
+        readFrames (headCursor(), *info.buffer, offset, std::min (position, newPosition), n, ! forward);
 
         // The frames follow the stored gain, which moves by at most 1/32 per frame: a step
         // shorter than its gain change (a fade under 32 frames, a restart mid-region) then
@@ -356,7 +390,9 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
         applyRamp (*info.buffer, numChannels, offset, n, mainGain, newMainGain);
         mainGain = newMainGain;
 
-        if (inLoop && (stepStart < l.loopStart + l.crossfade || stepStart >= l.loopEnd - l.crossfade))
+        // Without a crossfade there is no tail: a ping-pong head that has just turned at the
+        // loop end starts there, and would otherwise fade in frames from beyond the loop.
+        if (inLoop && l.crossfades && (stepStart < l.loopStart + l.crossfade || stepStart >= l.loopEnd - l.crossfade))
         {
             int tailStart = 0;
             bool tailRunsForward = true;
@@ -392,9 +428,12 @@ void QBSamplerVoiceMPEBackend::getNextAudioBlock (const juce::AudioSourceChannel
                 info.buffer->clear (info.startSample + done, info.numSamples - done);
 
             playing = false;
+            framesRead += done;
             return;
         }
 
         playPosition = l.length > 0 ? (float) position / (float) l.length : 0.0f;
     }
+
+    framesRead += info.numSamples;
 }

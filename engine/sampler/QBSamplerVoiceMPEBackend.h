@@ -1,8 +1,13 @@
 #pragma once
 
+#include "engine/sampler/streaming/QBSoundFileCursor.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 class QBSamplerSound;
+class QBSoundFileHandle;
 
 /**
     What a voice asks of the machinery that turns a sound's sample data into audio at a pitch
@@ -16,8 +21,9 @@ class QBSamplerSound;
     voice lock), `render` and `setPitchRatio` from the voice's render under its `voiceLock`.
     `prepareResources` runs on the message thread while no note plays through the back-end;
     it makes everything that allocates, so that `prepare` and `render` allocate nothing. The
-    reader reads the sound's fields without the sound's lock (atomics, read once per call). The
-    sound editor reads the positions without a lock; staleness only affects drawing.
+    reader reads the sound's fields without the sound's lock (atomics, read once per call) and
+    works out its frames again whenever one of them has changed. The sound editor reads the
+    positions without a lock; staleness only affects drawing.
 */
 class QBSamplerVoiceMPEBackend : public juce::AudioSource
 {
@@ -60,6 +66,10 @@ public:
     /** False once the note has played past the end of the region. */
     virtual bool isPlaying() const noexcept         { return playing; }
 
+    /** Frames the reader has given out since the note started, up to the region's end once it
+        has passed it. */
+    juce::int64 getFramesRead() const noexcept      { return framesRead; }
+
     /** Where the sound editor and the preview check see the note: the crossfade tail's position
         while the tail is shown, else the main head's (fractions of the sample layer). */
     float getReportedPosition() const noexcept      { return tailShown ? tailPosition : playPosition; }
@@ -79,24 +89,45 @@ protected:
 
     QBSamplerSound* sound = nullptr;
     bool playing = false;
+    juce::int64 framesRead = 0;
     float playPosition = 0.0f;
     float tailPosition = 0.0f;
     bool tailShown = false;
 
 private:
-    /** The frames of the region, loop, fades and crossfade, recomputed at every call so that
-        edits take effect at once. */
+    /** The sound's fields that place the region, the loop, the fades and the crossfade, as
+        fractions. */
+    struct LayoutInputs
+    {
+        float start, end, fadeIn, fadeOut, loopStart, loopEnd, crossfade;
+        bool loop, pingPong;
+
+        bool operator== (const LayoutInputs&) const noexcept = default;
+    };
+
+    /** Those places in frames. */
     struct Layout
     {
         int length, start, end, fadeIn, fadeOut;
         bool loop, pingPong, crossfades;
         int loopStart, loopEnd, crossfade;
     };
-    Layout computeLayout() const noexcept;
 
-    /** Reads play frames [from, from + n) into `destination` at `offset`, reversed when
-        `backwards` (the frames then run from from + n - 1 down); outside the file is silence. */
-    void readFrames (juce::AudioBuffer<float>& destination, int offset, int from, int n, bool backwards);
+    LayoutInputs readLayoutInputs() const noexcept;
+    Layout computeLayout (const LayoutInputs& inputs) const noexcept;
+
+    /** The layout for the sound's present fields: worked out again only when one has changed
+        since the last call, so that edits take effect at once. */
+    const Layout& currentLayout() noexcept;
+
+    /** Reads play frames [from, from + n) through a head's cursor into `destination` at
+        `offset`, reversed when `backwards` (the frames then run from from + n - 1 down);
+        outside the file is silence. */
+    void readFrames (QBSoundFileCursor& cursor, juce::AudioBuffer<float>& destination, int offset, int from, int n,
+                     bool backwards);
+
+    QBSoundFileCursor& headCursor() noexcept    { return cursors[(size_t) headCursorIndex]; }
+    QBSoundFileCursor& tailCursor() noexcept    { return cursors[(size_t) (1 - headCursorIndex)]; }
 
     /** Sums a crossfade tail of n frames read from the tail position onto the output. */
     void addTail (const juce::AudioSourceChannelInfo& info, int offset, int from, int n, bool tailRunsForward,
@@ -109,6 +140,19 @@ private:
 
     juce::AudioBuffer<float> workBuffer;
     int sampleLayerIndex = 0;
+
+    // Fixed for a note: the sample layer's handle and length.
+    QBSoundFileHandle* handle = nullptr;
+    int length = 0;
+    LayoutInputs cachedInputs {};
+    Layout cachedLayout {};
+    bool layoutKnown = false;
+
+    // The main head and the crossfade tail read through cursors of their own; at a crossfaded
+    // wrap the tail goes on where the head was, so the two swap.
+    std::array<QBSoundFileCursor, 2> cursors;
+    int headCursorIndex = 0;
+
     int position = 0;
     bool forward = true;
     bool inLoop = false;

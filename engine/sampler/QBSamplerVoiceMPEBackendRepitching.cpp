@@ -15,12 +15,19 @@ namespace
     // The stretcher's "finer" engine: it allocates nothing while the time ratio and the formant
     // scale move (the faster one reallocates, and writes to the error stream, when the time
     // ratio changes), and it alone can move formants by a free factor. Its short window halves
-    // its cost and its start latency, which every note pays.
+    // its cost and its start latency, which every note pays. It is made without formant
+    // preservation, which costs a fifth to a quarter of its time: that is switched on only
+    // while a sound's formant mode asks for it.
     constexpr auto stretcherOptions = RubberBand::RubberBandStretcher::OptionProcessRealTime
                                     | RubberBand::RubberBandStretcher::OptionEngineFiner
                                     | RubberBand::RubberBandStretcher::OptionWindowShort
-                                    | RubberBand::RubberBandStretcher::OptionThreadingNever
-                                    | RubberBand::RubberBandStretcher::OptionFormantPreserved;
+                                    | RubberBand::RubberBandStretcher::OptionThreadingNever;
+
+    RubberBand::RubberBandStretcher::Options formantOption (bool preserved) noexcept
+    {
+        return preserved ? RubberBand::RubberBandStretcher::OptionFormantPreserved
+                         : RubberBand::RubberBandStretcher::OptionFormantShifted;
+    }
 
     // The stretch covers time factor x pitch factor, held within four octaves either way of
     // unstretched (beyond that the library's buffers would have to grow on the audio thread).
@@ -50,9 +57,12 @@ struct QBSamplerVoiceMPEBackendRepitching::Shifter::Stretcher
     }
 
     /** The stretcher sizes some of its buffers on first use and for new extremes of its ratio:
-        running it once through the extremes here keeps those allocations off the audio thread. */
+        running it once through the extremes, with formant preservation on, here keeps those
+        allocations off the audio thread. */
     void warmUp()
     {
+        engine.setFormantOption (formantOption (true));
+
         juce::AudioBuffer<float> silence (2, processBlockSize);
         silence.clear();
         float* sink[2] { silence.getWritePointer (0), silence.getWritePointer (1) };
@@ -82,6 +92,7 @@ struct QBSamplerVoiceMPEBackendRepitching::Shifter::Stretcher
 
         engine.reset();
         engine.setFormantScale (0.0);
+        engine.setFormantOption (formantOption (false));
     }
 
     static constexpr int warmUpFrames = 2048;
@@ -156,6 +167,16 @@ void QBSamplerVoiceMPEBackendRepitching::Shifter::applyStretch()
     auto& engine = stretcher->engine;
     engine.setTimeRatio (juce::jlimit (minStretch, maxStretch, timeFactor * pitchFactor));
     engine.setFormantScale (formantFactor == 1.0 ? 0.0 : formantFactor);
+    engine.setFormantOption (formantOption (formantPreservation));
+}
+
+void QBSamplerVoiceMPEBackendRepitching::Shifter::setFormantPreservation (bool preserve)
+{
+    if (preserve == formantPreservation)
+        return;
+
+    formantPreservation = preserve;
+    applyStretch();
 }
 
 void QBSamplerVoiceMPEBackendRepitching::Shifter::setPitchFactor (double factor)
@@ -295,6 +316,7 @@ void QBSamplerVoiceMPEBackendRepitching::prepareResources (double outputRate)
 void QBSamplerVoiceMPEBackendRepitching::prepare (QBSamplerSound& soundToPlay, int layerIndex, int blockSize, double sampleRate)
 {
     bindSound (soundToPlay, layerIndex);
+    pitchRatio = 1.0;
     tempoRatio = 1.0;
     speedFactor = 1.0;
     shifter.setTimeFactor (1.0);
@@ -311,11 +333,24 @@ void QBSamplerVoiceMPEBackendRepitching::prepare (QBSamplerSound& soundToPlay, i
     resampler1.flushBuffers();
     resampler2.flushBuffers();
     shifter.setFormantFactor (1.0);
+    shifter.setFormantPreservation (formantCorrection);
     shifter.restart();
+}
+
+void QBSamplerVoiceMPEBackendRepitching::setFormantCorrection (bool on)
+{
+    if (on == formantCorrection)
+        return;
+
+    // Takes effect in the stretcher's next block of work, mid-note included.
+    formantCorrection = on;
+    shifter.setFormantPreservation (on);
+    shifter.setFormantFactor (on && pitchRatio > 0.0 ? 1.0 / pitchRatio : 1.0);
 }
 
 void QBSamplerVoiceMPEBackendRepitching::setPitchRatio (double ratio)
 {
+    pitchRatio = ratio;
     shifter.setPitchFactor (ratio);
 
     if (formantCorrection)

@@ -63,6 +63,11 @@ public:
         void setTimeFactor (double factor);
         void setFormantFactor (double factor);
 
+        /** Whether the stretcher works out the formants at all (off by default: it costs a
+            fifth to a quarter of its time). Allocation-free; takes effect in its next block. */
+        void setFormantPreservation (bool preserve);
+        bool isPreservingFormants() const noexcept  { return formantPreservation; }
+
         double getPitchFactor() const noexcept      { return pitchFactor; }
         double getTimeFactor() const noexcept       { return timeFactor; }
         double getFormantFactor() const noexcept    { return formantFactor; }
@@ -100,6 +105,7 @@ public:
         juce::AudioBuffer<float> inputBuffer;
         double stretcherRate = 0.0;
         double pitchFactor = 1.0, timeFactor = 1.0, formantFactor = 1.0;
+        bool formantPreservation = false;
         bool startPending = false;
         int leadInLeft = 0;
         int delayLeft = 0;
@@ -116,7 +122,7 @@ public:
     void setPitchRatio (double ratio) override;
     void setTempoRatio (double ratio) override;
     void setSpeedFactor (double factor) override;
-    void setFormantCorrection (bool on) override    { formantCorrection = on; }
+    void setFormantCorrection (bool on) override;
     bool isReady() const noexcept override          { return shifter.hasStretcher(); }
 
     /** Plays on after the reader reached the region end until the stretcher has given out what
@@ -134,6 +140,7 @@ private:
     Shifter shifter { resampler1 };
     juce::ResamplingAudioSource resampler2 { &shifter, false, 2 };
     bool formantCorrection;
+    double pitchRatio = 1.0;
     double tempoRatio = 1.0;
     double speedFactor = 1.0;
     double stageRate = 0.0;

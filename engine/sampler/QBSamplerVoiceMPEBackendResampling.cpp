@@ -1,14 +1,15 @@
 #include "engine/sampler/QBSamplerVoiceMPEBackendResampling.h"
 
+#include <algorithm>
+
 QBSamplerVoiceMPEBackendResampling::QBSamplerVoiceMPEBackendResampling() = default;
 
 void QBSamplerVoiceMPEBackendResampling::prepareResources (double outputRate)
 {
     QBSamplerVoiceMPEBackend::prepareResources (outputRate);
 
-    // Sizes the resampler's buffer for the largest ratio; notes only flush it.
-    resampler.setResamplingRatio (maxResamplingRatio);
-    resampler.prepareToPlay (maxPieceFrames, juce::jmax (1.0, outputRate));
+    // Sizes the resampler's buffer for the largest ratio; notes only reset it.
+    resampler.prepare (maxPieceFrames, maxResamplingRatio, minReadFrames);
     resampler.setResamplingRatio (getResamplingRatio());
 }
 
@@ -16,7 +17,7 @@ void QBSamplerVoiceMPEBackendResampling::prepare (QBSamplerSound& soundToPlay, i
 {
     bindSound (soundToPlay, layerIndex);
     prepareToPlay (blockSize, getFileSampleRate());
-    resampler.flushBuffers();
+    resampler.reset();
 
     pitchRatio = 1.0;
     rateRatio = sampleRate > 0.0 ? getFileSampleRate() / sampleRate : 0.0;
@@ -34,5 +35,11 @@ void QBSamplerVoiceMPEBackendResampling::setPitchRatio (double ratio)
 
 void QBSamplerVoiceMPEBackendResampling::render (const juce::AudioSourceChannelInfo& info)
 {
-    pullInPieces (resampler, info, maxPieceFrames);
+    resampler.process (info);
+}
+
+bool QBSamplerVoiceMPEBackendResampling::isPlaying() const noexcept
+{
+    // Frames the resampler pulled from the region and has not played yet.
+    return playing || resampler.getInputPosition() < std::min (resampler.getFramesPulled(), getFramesRead());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/sampler/QBResampler.h"
 #include "engine/sampler/QBSamplerVoiceMPEBackend.h"
 
 /**
@@ -14,6 +15,9 @@ public:
         file rate) would only alias; the resampler's buffer is sized for it and never grows. */
     static constexpr double maxResamplingRatio = 64.0;
     static constexpr int maxPieceFrames = 32;
+    // The reader is asked for at least this many frames at a time: each call costs its steps,
+    // gain ramps and cache lookups, whatever its length.
+    static constexpr int minReadFrames = 256;
 
     QBSamplerVoiceMPEBackendResampling();
 
@@ -24,13 +28,17 @@ public:
     void setSpeedFactor (double) override       {}
     void render (const juce::AudioSourceChannelInfo& info) override;
 
+    /** The reader runs ahead of the output: the note plays on until the output has reached
+        the region's end. */
+    bool isPlaying() const noexcept override;
+
     double getRateRatio() const noexcept        { return rateRatio; }
 
     /** File frames read per output frame now. */
     double getResamplingRatio() const noexcept  { return juce::jlimit (0.0, maxResamplingRatio, rateRatio * pitchRatio); }
 
 private:
-    juce::ResamplingAudioSource resampler { this, false, 2 };
+    QBResampler resampler { *this };
     double pitchRatio = 1.0;
     double rateRatio = 1.0;
 };

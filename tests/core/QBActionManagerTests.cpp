@@ -120,10 +120,10 @@ juce::String describeSoundShaping (QBManager& manager)
 }
 
 /** An "Effects" element with one stored slot of the given type and a parameter value. */
-juce::XmlElement effectsWithSlot (int slot, int type, float value)
+std::unique_ptr<juce::XmlElement> effectsWithSlot (int slot, int type, float value)
 {
-    juce::XmlElement effects ("Effects");
-    auto* s = effects.createNewChildElement ("S");
+    auto effects = std::make_unique<juce::XmlElement> ("Effects");
+    auto* s = effects->createNewChildElement ("S");
     s->setAttribute ("SlotNum", slot);
     s->setAttribute ("type", type);
     s->setAttribute ("DRY_WET", value);
@@ -332,7 +332,7 @@ std::vector<SettingCase> recordedSettings()
         { "chain on",           [] (QBManager& m) { m.getLayer (1).getEffectChain().setActive (false); },  layerText (1) },
         { "chain bypass",       [] (QBManager& m) { m.getLayer (1).getEffectChain().setSlotBypassed (2, true); }, layerText (1) },
         { "chain selected",     [] (QBManager& m) { m.getLayer (1).getEffectChain().setSelectedSlot (3, true); }, layerText (1) },
-        { "chain slots",        [] (QBManager& m) { m.getLayer (1).getEffectChain().loadSlotsFromXml (effectsWithSlot (2, 6, 0.3f)); }, layerText (1) },
+        { "chain slots",        [] (QBManager& m) { m.getLayer (1).getEffectChain().loadSlots (effectsWithSlot (2, 6, 0.3f).get()); }, layerText (1) },
         { "mod shape",          [] (QBManager& m) { m.getModulationEngine (0).setSelectedShapeType (QBModulationShapeTypes::Sequencer, false); }, modText (0) },
         { "mod sync",           [] (QBManager& m) { m.getModulationEngine (0).setSyncActive (false, false); },    modText (0) },
         { "mod rate",           [] (QBManager& m) { m.getModulationEngine (1).setFrequency (13.3f, false); },     modText (1) },
@@ -347,7 +347,7 @@ std::vector<SettingCase> recordedSettings()
         { "mod targets added",  [] (QBManager& m) { m.getModulationEngine (3).addModulationToParamsList ("PAN LAYER 2", { 0.4f, -0.2f, true }, true); }, modText (3) },
         { "master volume",      [] (QBManager& m) { m.getMaster().setVolume (0.4f, false); },              masterText },
         { "master pan",         [] (QBManager& m) { m.getMaster().setPan (0.3f, false); },                 masterText },
-        { "master chain",       [] (QBManager& m) { auto& c = m.getMaster().getEffectChain(); c.setSlotBypassed (0, true); c.setSelectedSlot (2, true); c.loadSlotsFromXml (effectsWithSlot (1, 4, 0.8f)); }, masterText },
+        { "master chain",       [] (QBManager& m) { auto& c = m.getMaster().getEffectChain(); c.setSlotBypassed (0, true); c.setSelectedSlot (2, true); c.loadSlots (effectsWithSlot (1, 4, 0.8f).get()); }, masterText },
         { "pad switch",         [] (QBManager& m) { m.getXYPad().setActive (true); },                     padText },
         { "pad position",       [] (QBManager& m) { m.getXYPad().setPosition (1.2f, 0.7f); },             padText },
         { "pad movement",       [] (QBManager& m) { m.getXYPad().setMovementActive (true); },             padText },
@@ -390,7 +390,7 @@ TEST_F (ActionManagerTest, UndoLeavesEveryChainsGraphPlayingTheRestoredSwitches)
         SCOPED_TRACE (what);
         processor = createProcessor();
         auto& chain = chainOf (manager());
-        chain.loadSlotsFromXml (effectsWithSlot (1, 7, 0.5f));
+        chain.loadSlots (effectsWithSlot (1, 7, 0.5f).get());
 
         const auto nodeRuns = [&] { auto* node = chain.getSlotNode (1); return node != nullptr && ! node->isBypassed(); };
         ASSERT_TRUE (nodeRuns());
@@ -573,8 +573,8 @@ TEST_F (ActionManagerTest, AReusedSlotHoldsOnlyItsLatestRecording)
             layer (n % 4).getChordEngine().key = n % 12;
 
             // Alternately one and no stored slot, so a stale "S" would show.
-            layer ((n + 1) % 4).getEffectChain().loadSlotsFromXml (n % 2 == 0 ? effectsWithSlot (n % 4, 1 + n % 11, (float) n / 100.0f)
-                                                                                : juce::XmlElement ("Effects"));
+            layer ((n + 1) % 4).getEffectChain().loadSlots (n % 2 == 0 ? effectsWithSlot (n % 4, 1 + n % 11, (float) n / 100.0f).get()
+                                                                         : std::make_unique<juce::XmlElement> ("Effects").get());
             manager().getModulationEngine (n % 4).setSequencerStepValue (n % 32, (float) (n % 10) / 10.0f);
         });
         states.push_back (describeSoundShaping (manager()));
@@ -639,7 +639,7 @@ void randomEdit (QBManager& m, juce::Random& random)
         case 2:  m.getLayer (i).setLink (random.nextBool(), false); break;
         case 3:  m.getLayer (i).getSamplerEngine().setAttack (x, true, false); break;
         case 4:  m.getLayer (i).getArpEngine().setArpeggiatorNoteLength ((QBNoteLength) random.nextInt (QBNoteLengths::count), true); break;
-        case 5:  m.getLayer (i).getEffectChain().loadSlotsFromXml (effectsWithSlot (random.nextInt (4), 1 + random.nextInt (11), x)); break;
+        case 5:  m.getLayer (i).getEffectChain().loadSlots (effectsWithSlot (random.nextInt (4), 1 + random.nextInt (11), x).get()); break;
         case 6:  m.getModulationEngine (i).setSequencerStepValue (random.nextInt (32), x); break;
         case 7:  m.getModulationEngine (i).addModulationToParamsList ("PAN LAYER " + juce::String (1 + random.nextInt (4)), { x, 0.0f, false }, true); break;
         case 8:  m.getMaster().setVolume (x, false); break;
@@ -864,7 +864,7 @@ TEST_F (ActionManagerTest, DISABLED_RestoreLockTime)
 
     // Every layer has an effect chain with stored slots, like a real preset.
     for (int l = 0; l < QBManager::numLayers; ++l)
-        layer (l).getEffectChain().loadSlotsFromXml (effectsWithSlot (0, 1, 0.5f));
+        layer (l).getEffectChain().loadSlots (effectsWithSlot (0, 1, 0.5f).get());
 
     act ([this] { layer (0).setVolume (0.3f, true, false); });
 

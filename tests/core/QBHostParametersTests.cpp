@@ -3,6 +3,7 @@
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -256,17 +260,124 @@ TEST_F (HostParametersTest, HostWritesToSamplerSettingsFollowTheLink)
     EXPECT_FLOAT_EQ (layer (0).getSamplerEngine().attack.load(), 0.0f);
 }
 
-TEST_F (HostParametersTest, EffectSlotParametersKeepTheirOwnValues)
-{
-    auto& masterChainReverb = parameter (90);
-    auto& layerOneReverb = parameter (298);
+//==============================================================================
+// Effect slots: the host reads and writes the base slot XML through each id's range.
 
-    masterChainReverb.setValue (0.25f);
-    EXPECT_FLOAT_EQ (masterChainReverb.getValue(), 0.25f);
-    EXPECT_FLOAT_EQ (layerOneReverb.getValue(), 1.0f);
-    EXPECT_EQ (masterChainReverb.getText (0.25f, 100), "0.25");
-    EXPECT_FLOAT_EQ (masterChainReverb.getValueForText ("0.5"), 0.5f);
-    EXPECT_FLOAT_EQ (masterChainReverb.getValueForText ("wet"), 0.25f);
+QBExposedParameter& effectParameter (QBProcessor& processor, const juce::String& name)
+{
+    auto* found = processor.getManager().getMaster().getEffectChain().getParameter (name);
+
+    for (int i = 0; found == nullptr && i < QBManager::numLayers; ++i)
+        found = processor.getManager().getLayer (i).getEffectChain().getParameter (name);
+
+    if (found == nullptr)
+        throw std::runtime_error ("no parameter " + name.toStdString());
+
+    return *found;
+}
+
+TEST_F (HostParametersTest, EffectSlotDefaultsAreTheirPlainDefaultsThroughTheirRanges)
+{
+    const std::pair<const char*, float> cases[] {
+        { "FILTER FREQUENCY 1 (1)", 1.0f },   { "NOISE TUNE Master (2)", 0.5f },     { "PHASER FEEDBACK 4 (4)", 0.75f },
+        { "DELAY TIME_LEFT 2 (3)", 0.4999f }, { "CHORUS RATE 3 (1)", 0.1372f },      { "PHASER FREQUENCY 1 (2)", 0.5f },
+        { "EQ HIGH_GAIN 1 (1)", 0.4849f },    { "EQ MID_GAIN Master (1)", 0.4849f }, { "EQ LOW_GAIN 4 (2)", 0.4849f },
+        { "EQ FREQUENCY_2 2 (2)", 0.2593f },  { "DELAY RATE_RIGHT 1 (1)", 0.1905f }, { "LIMITER RELEASE 1 (1)", 0.0999f },
+        { "COMPRESSOR RATIO 1 (1)", 0.0526f }, { "LOFI BIT 1 (1)", 0.9688f },        { "FILTER RESONANCE 1 (1)", 0.0f },
+    };
+
+    for (const auto& [name, value] : cases)
+        EXPECT_NEAR (effectParameter (*processor, name).getDefaultValue(), value, 1.0e-4f) << name;
+}
+
+TEST_F (HostParametersTest, EffectSlotParametersShowAndTakeTheNormalisedValue)
+{
+    auto& p = effectParameter (*processor, "DELAY FEEDBACK 2 (3)");
+    EXPECT_EQ (p.getText (0.5f, 100), "0.5");
+    EXPECT_EQ (p.getText (0.26f, 2), "0.3");
+    EXPECT_EQ (p.getText (1.0f, 100), "1.0");
+
+    // Typed text is read as the number the host shows, not as 0.
+    EXPECT_FLOAT_EQ (p.getValueForText ("0.7"), 0.7f);
+    EXPECT_FLOAT_EQ (p.getValueForText (" 0.3 "), 0.3f);
+    EXPECT_FLOAT_EQ (p.getValueForText ("4"), 1.0f);
+
+    layer (1).getEffectChain().rebuildSlots (2, effectDelay, true);
+    layer (1).getEffectChain().setParameterValue (2, "FEEDBACK", 0.6f, false, false);
+    EXPECT_FLOAT_EQ (p.getValueForText ("loud"), 0.6f) << "text that reads as no number keeps the value";
+}
+
+TEST_F (HostParametersTest, HostReadsAndWritesGoToTheBaseSlotElementThroughTheRange)
+{
+    auto& chain = layer (0).getEffectChain();
+    auto& time = effectParameter (*processor, "DELAY TIME_LEFT 1 (1)");
+    auto& wet = effectParameter (*processor, "DELAY DRY_WET 1 (1)");
+
+    // No slot element: nothing is stored and the host reads 0.
+    chain.removeSlotXml (0);
+    time.setValue (0.5f);
+    EXPECT_EQ (chain.getSlotElement (0), nullptr);
+    EXPECT_FLOAT_EQ (time.getValue(), 0.0f);
+
+    chain.rebuildSlots (0, effectDelay, true);
+    time.setValue (0.49994999f);
+    EXPECT_EQ (chain.getSlotElement (0)->getStringAttribute ("TIME_LEFT"), "500.0");
+    EXPECT_NEAR (time.getValue(), 0.4999f, 1.0e-4f);
+
+    // Held within the range when read, stored as written; every "DRY_WET" of the slot is one.
+    chain.setParameterValue (0, "TIME_LEFT", 5000.0f, false, true);
+    EXPECT_FLOAT_EQ (time.getValue(), 1.0f);
+    EXPECT_EQ (chain.getSlotElement (0)->getStringAttribute ("TIME_LEFT"), "5000.0");
+
+    effectParameter (*processor, "REVERB DRY_WET 1 (1)").setValue (0.3f);
+    EXPECT_FLOAT_EQ (wet.getValue(), 0.3f);
+
+    // A host write of another effect's parameter lands in the attribute of its id.
+    effectParameter (*processor, "CHORUS RATE 1 (1)").setValue (1.0f);
+    EXPECT_EQ (chain.getSlotElement (0)->getStringAttribute ("RATE"), "99.0");
+
+    // The modulated copy is never what the host sees.
+    chain.setParameterValue (0, "DRY_WET", 0.9f, true, false);
+    EXPECT_FLOAT_EQ (wet.getValue(), 0.3f);
+    EXPECT_FLOAT_EQ ((float) chain.getModulatedSlotElement (0)->getDoubleAttribute ("DRY_WET"), 0.9f);
+}
+
+TEST_F (HostParametersTest, APanelWriteInAPlugInComesBackFromTheHostWithinTheRange)
+{
+    auto& chain = layer (2).getEffectChain();
+    chain.rebuildSlots (1, effectLoFi, true);
+
+    const std::tuple<const char*, float, const char*> cases[] {
+        { "BIT", 50.0f, "33.0" },        // reported, and back from the host as the top of the range
+        { "RATE", 2.0f, "2.0" },
+        { "NOISE", 5.0f, "5.0" },        // never reported
+        { "PRESET_SELECTED", 3.0f, "3.0" },   // no host parameter of that id
+    };
+
+    for (const auto& [id, value, stored] : cases)
+    {
+        chain.setParameterValue (1, id, value, false, false);
+        EXPECT_EQ (chain.getSlotElement (1)->getStringAttribute (id), stored) << id;
+    }
+
+    EXPECT_FLOAT_EQ (effectParameter (*processor, "LOFI BIT 3 (2)").getValue(), 1.0f);
+
+    // Not finite: nothing is stored.
+    chain.setParameterValue (1, "RATE", std::numeric_limits<float>::quiet_NaN(), false, false);
+    chain.setParameterValue (1, "RATE", std::numeric_limits<float>::infinity(), true, false);
+    EXPECT_EQ (chain.getSlotElement (1)->getStringAttribute ("RATE"), "2.0");
+    EXPECT_EQ (chain.getModulatedSlotElement (1)->getStringAttribute ("RATE"), "2.0");
+}
+
+TEST (HostParametersStandaloneTest, TheStandaloneProgramReportsNoEffectWrite)
+{
+    const QBProgramKind::ScopedOverride standalone { true };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto processor = createProcessor();
+    auto& chain = processor->getManager().getMaster().getEffectChain();
+    chain.rebuildSlots (0, effectLoFi, true);
+    chain.setParameterValue (0, "BIT", 50.0f, false, false);
+    EXPECT_EQ (chain.getSlotElement (0)->getStringAttribute ("BIT"), "50.0");
 }
 
 }

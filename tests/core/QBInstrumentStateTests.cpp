@@ -1,4 +1,5 @@
 #include "core/QBManager.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
 
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
@@ -74,6 +75,21 @@ protected:
         manager().getMaster().setPan (0.2f, false);
         manager().setEditorSize (1200, 900);
         manager().getMidiManager().setMpePitchBendDepth (24);
+
+        // Every chain with effects and values: a chain that was never given any holds no slot
+        // elements, while a loaded one holds all four.
+        std::vector<QBAudioProcessorGraph*> chains { &manager().getMaster().getEffectChain() };
+
+        for (int i = 0; i < QBManager::numLayers; ++i)
+            chains.push_back (&layer (i).getEffectChain());
+
+        for (size_t i = 0; i < chains.size(); ++i)
+        {
+            chains[i]->rebuildSlots ((int) i % 4, effectChorus, true);
+            chains[i]->rebuildSlots (((int) i + 2) % 4, effectDelay, true);
+            chains[i]->setParameterValue ((int) i % 4, "RATE", 0.5f + (float) i, false, false);
+            chains[i]->setSlotBypassed (3, true);
+        }
     }
 
     /** A sound on the preview engine, held: the instrument plays something measurable. */

@@ -135,7 +135,7 @@ TEST_F (ProcessorMixingTest, LayersOnMonoBusesReachBothChannelsOfAStereoMainBus)
 
     // A reverb at no wet passes a mono chain's signal at its level.
     const auto reverb = juce::parseXML (R"(<Effects><S SlotNum="0" type="1" DRY_WET="0"/></Effects>)");
-    manager.getLayer (0).getEffectChain().loadSlotsFromXml (*reverb);
+    manager.getLayer (0).getEffectChain().loadSlots (reverb.get());
     settle();
 
     ASSERT_EQ (output.getNumChannels(), 2 + QBManager::numLayers);

@@ -8,6 +8,7 @@
 #include "engine/performance/QBChordEngine.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
+#include "core/QBIdentifiers.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
 #include "engine/sampler/QBLayer.h"
@@ -1361,6 +1362,37 @@ TEST_F (QBProcessorAllocationTest, ChordBlocksWithStrumAndGlidesAllocateNothing)
         EXPECT_EQ (chords.getSoundingNotes().size(), 5u);
         EXPECT_EQ (chords.getBendRamps().size(), 5u);
     }
+}
+
+TEST_F (QBProcessorAllocationTest, SteadyBlocksWithEveryEffectParameterModulatedAllocateNothing)
+{
+    std::vector<std::pair<QBAudioProcessorGraph*, juce::String>> chains { { &manager().getMaster().getEffectChain(), " Master" } };
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+        chains.push_back ({ &manager().getLayer (i).getEffectChain(), " " + juce::String (i + 1) });
+
+    int type = 0;
+
+    for (const auto& [chain, layerPart] : chains)
+    {
+        for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
+        {
+            const auto slotType = 1 + type++ % (numEffectTypes - 1);
+            chain->rebuildSlots (slot, slotType, true);
+
+            // Every engine moves every parameter of the slot's effect (those that never move too).
+            for (const auto& id : QBIds::modulationTargets)
+                if (id.startsWith (QBIds::effectIds[(size_t) slotType] + " "))
+                    for (int e = 0; e < QBManager::numModulationEngines; ++e)
+                        manager().getModulationEngine (e).addModulationToParamsList (id + layerPart + " (" + juce::String (slot + 1) + ")",
+                                                                                      QBModulationParameter (0.8f, 0.1f * (float) e, false), false);
+        }
+
+        chain->setSlotBypassed (2, true);
+    }
+
+    startPreviewSound (0.1f, 0.1f);
+    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)

@@ -160,6 +160,20 @@ TEST (HostedBrindlex, ListsItsOwnParametersFirstInTheirFixedOrder)
     EXPECT_FLOAT_EQ (parameters[0]->getDefaultValue(), 0.75f);
     EXPECT_EQ (parameters[12]->getCurrentValueAsText(), "C");
     EXPECT_EQ (parameters[20]->getCurrentValueAsText(), "Poly");
+
+    // Effect-slot defaults through their ranges, as the host sees them.
+    const std::pair<const char*, float> effectDefaults[] {
+        { "DELAY TIME_LEFT Master (1)", 0.4999f }, { "FILTER FREQUENCY Master (1)", 1.0f }, { "CHORUS RATE Master (1)", 0.1372f },
+        { "PHASER FEEDBACK Master (1)", 0.75f },   { "NOISE TUNE Master (1)", 0.5f },      { "EQ HIGH_GAIN Master (1)", 0.4849f },
+    };
+
+    for (const auto& [name, value] : effectDefaults)
+    {
+        const auto index = expected.indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        EXPECT_NEAR (parameters[index]->getDefaultValue(), value, 1.0e-4f) << name;
+        EXPECT_EQ (parameters[index]->getText (0.5f, 100), "0.5") << name;
+    }
 }
 
 TEST (HostedBrindlex, AStateSavedRestoredAndSavedAgainIsByteIdentical)

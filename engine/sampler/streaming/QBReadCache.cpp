@@ -170,7 +170,20 @@ void QBReadCache::stopLastWorker()
 
 void QBReadCache::wakeWorkers()
 {
+    numWakeUps.fetch_add (1, std::memory_order_relaxed);
     queueCondition.notify_all();
+}
+
+QBReadCache::WakeBatch::WakeBatch (QBReadCache& cacheToUse) noexcept
+    : cache (cacheToUse)
+{
+    cache.numOpenBatches.fetch_add (1);
+}
+
+QBReadCache::WakeBatch::~WakeBatch()
+{
+    if (cache.numOpenBatches.fetch_sub (1) == 1 && cache.wakePending.exchange (false))
+        cache.wakeWorkers();
 }
 
 void QBReadCache::applyReadCacheSize()
@@ -223,6 +236,15 @@ void QBReadCache::scheduleReadAhead (const std::shared_ptr<QBSoundFile>& file, i
         slot.file = file;
         slot.blocks = list;
         ++numQueued;
+    }
+
+    if (numOpenBatches.load() > 0)
+    {
+        wakePending = true;
+
+        // The batch may have closed since it was looked at, without seeing this request.
+        if (numOpenBatches.load() > 0 || ! wakePending.exchange (false))
+            return;
     }
 
     wakeWorkers();

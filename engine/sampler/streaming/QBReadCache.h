@@ -26,7 +26,9 @@ struct QBSoundFileUser;
     come from the settings record and may change while it runs.
 
     Threads: the audio thread queues read-ahead (scheduleReadAhead) and looks blocks up (read);
-    the workers load blocks; the thread that releases a file's last handle calls removeFile; the
+    while it renders a block it holds a WakeBatch, so that the workers are woken once, when the
+    block is done, rather than at every request (each wake-up is a system call); the workers
+    load blocks; the thread that releases a file's last handle calls removeFile; the
     settings panel's message thread reconfigures. `queueLock` guards the request queue and is
     held only to add or take requests. `blockLock` guards the blocks, the eviction order and the
     capacity: shared for lookups and the workers' checks, exclusive for insertions, removeFile
@@ -61,8 +63,25 @@ public:
               juce::int64 fileFrame);
 
     /** Queues the blocks after (or, in reverse, before) the end frame for the workers, starting
-        with the block that holds it. Audio thread; allocates nothing. */
+        with the block that holds it, and wakes them, or leaves that to the end of the open
+        WakeBatch. Audio thread; allocates nothing. */
     void scheduleReadAhead (const std::shared_ptr<QBSoundFile>& file, int endFrame, bool forward);
+
+    /**
+        While one lives, read-ahead requests wake no worker; when the last one open goes, the
+        workers are woken once if anything was queued meanwhile. The audio thread holds one for
+        each block it renders. Allocates nothing.
+    */
+    class WakeBatch
+    {
+    public:
+        explicit WakeBatch (QBReadCache& cacheToUse) noexcept;
+        ~WakeBatch();
+
+    private:
+        QBReadCache& cache;
+        JUCE_DECLARE_NON_COPYABLE (WakeBatch)
+    };
 
     /** Takes the file's blocks out of the cache at once and hands them to the caller, who frees
         them outside the cache's lock. Called when the file's last user goes. */
@@ -95,6 +114,8 @@ public:
     int getNumDroppedRequests() const;
     /** Blocks that the workers have read from disk since construction. */
     juce::int64 getNumBlocksLoaded() const noexcept { return numBlocksLoaded.load(); }
+    /** Times the workers have been woken for new requests since construction. */
+    juce::int64 getNumWakeUps() const noexcept      { return numWakeUps.load(); }
 
     /** Told on the calling thread of construction and reconfigure whenever a worker has been
         started (true) or has finished (false), with its index. */
@@ -139,6 +160,11 @@ private:
 
     std::atomic<int> readAheadCount { 0 };
     std::atomic<juce::int64> numBlocksLoaded { 0 };
+    std::atomic<juce::int64> numWakeUps { 0 };
+
+    // Open WakeBatches, and whether a request came in while one was open.
+    std::atomic<int> numOpenBatches { 0 };
+    std::atomic<bool> wakePending { false };
 
     std::vector<std::unique_ptr<Worker>> workers;
 

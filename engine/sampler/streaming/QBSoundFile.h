@@ -48,6 +48,24 @@ struct QBSoundFile
     static void read (QBSoundFilePool& pool, QBSoundFileUser& user, juce::AudioBuffer<float>& destination,
                       int numFrames, juce::uint64 position, bool forward);
 
+    /** The file frame where a request of n frames at `position` starts (counted from the start
+        of the file when `forward`, from its end otherwise), or -1 when the request is not wholly
+        inside a file of `length` frames. */
+    static juce::int64 firstFileFrame (juce::uint64 position, int numFrames, juce::int64 length, bool forward) noexcept;
+
+    /** Fills frames 0 to n - 1 of `destination` with file frames s onward, in file order: from
+        the preload store and the read cache while either has the next frame (the read cache
+        asked first when `readCacheFirst`), the rest from the file. Returns how many frames the
+        read cache gave. Audio thread; the frames must lie inside the file. */
+    static int fill (QBSoundFilePool& pool, QBSoundFileUser& user, juce::AudioBuffer<float>& destination,
+                     int numFrames, juce::int64 fileFrame, bool readCacheFirst = false);
+
+    /** Schedules read-ahead after a read at `position` that ended at file frame `endFrame`,
+        unless `lastReadAheadBlock` (the block of the read that last scheduled it, -1 for none)
+        is the block of `position`; then records that block there. Audio thread. */
+    static void scheduleReadAhead (QBSoundFilePool& pool, QBSoundFileUser& user, juce::int64& lastReadAheadBlock,
+                                   juce::uint64 position, juce::int64 endFrame, bool forward);
+
     /** The file length N of the read path, in frames. */
     juce::int64 getLengthInFrames() const noexcept      { return sharedReader->lengthInSamples; }
     int getNumChannels() const noexcept                 { return (int) sharedReader->numChannels; }

@@ -3,9 +3,11 @@
 #include "EffectTestSupport.h"
 #include "RaceOverlap.h"
 
+#include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
+#include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "support/TestProcessor.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -86,7 +89,7 @@ TEST (AudioProcessorGraphRaceTest, SlotChangesWhileBlocksRunNeverInterruptTheAud
                     element->setAttribute ("type", random.nextInt (numEffectTypes));
                 }
 
-                chain.loadSlotsFromXml (effects);
+                chain.loadSlots (&effects);
                 break;
             }
         }
@@ -142,6 +145,66 @@ TEST (AudioProcessorGraphRaceTest, EveryChainChangesWhileTheInstrumentRenders)
     };
 
     overlap (change, render);
+}
+
+/**
+    The host renders the instrument while its modulation engines move every parameter of two
+    slots, and the panels, the host and the undo history write and read those same parameters
+    and replace the slots' effects. Run under ThreadSanitizer.
+*/
+TEST (AudioProcessorGraphRaceTest, ParameterWritesAndReadsWhileModulatedBlocksRun)
+{
+    const QBProgramKind::ScopedOverride plugIn { false };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    auto processor = createProcessor();
+    auto& manager = processor->getManager();
+    auto& layerChain = manager.getLayer (0).getEffectChain();
+    auto& masterChain = manager.getMaster().getEffectChain();
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    const std::pair<QBAudioProcessorGraph*, juce::String> chains[] { { &layerChain, " 1 (2)" }, { &masterChain, " Master (2)" } };
+    const int types[] { effectChorus, effectPhaser, effectDelay, effectEQ };
+
+    for (const auto& [chain, suffix] : chains)
+    {
+        chain->rebuildSlots (1, effectChorus, true);
+
+        for (const auto& id : QBIds::modulationTargets)
+            for (int e = 0; e < QBManager::numModulationEngines; ++e)
+                manager.getModulationEngine (e).addModulationToParamsList (id + suffix, QBModulationParameter (0.9f, 0.0f, false), false);
+    }
+
+    juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    float readSum = 0.0f;
+
+    const auto render = [&]
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlock (output, midi);
+    };
+
+    const auto change = [&] (juce::Random& random)
+    {
+        auto& chain = random.nextBool() ? layerChain : masterChain;
+
+        switch (random.nextInt (4))
+        {
+            case 0:  chain.setParameterValue (1, "RATE", 0.1f + random.nextFloat() * 20.0f, false, false); break;
+            case 1:  chain.setParameterValue (1, "DRY_WET", random.nextFloat(), false, true); break;
+            case 2:  chain.rebuildSlots (1, types[random.nextInt (4)], true); break;
+            default:
+                for (const auto& id : QBIds::hostParameterOrder)
+                    if (auto* parameter = chain.getParameter (id + (&chain == &layerChain ? " 1 (2)" : " Master (2)")))
+                        readSum += parameter->getValue();
+                break;
+        }
+    };
+
+    overlap (change, render);
+    EXPECT_TRUE (std::isfinite (readSum));
 }
 
 } // namespace

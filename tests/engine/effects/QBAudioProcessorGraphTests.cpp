@@ -144,7 +144,7 @@ TEST_F (AudioProcessorGraphTest, SlotsLoadedBeforeTheFirstPrepareAreWiredAndPlay
     // A host may restore the state before it prepares: the slots are wired for the defaults.
     const ScopedArithmeticEffects effects ({ { effectDelay, { 2.0f, 0.0f } } });
     const auto stored = juce::parseXML (R"(<Effects><S SlotNum="1" type="2"/></Effects>)");
-    chain.loadSlotsFromXml (*stored);
+    chain.loadSlots (stored.get());
 
     ASSERT_NE (chain.getSlotNode (1), nullptr);
     ASSERT_NE (chain.getIONode (QBAudioProcessorGraph::audioInputNode), nullptr);
@@ -294,6 +294,8 @@ TEST_F (AudioProcessorGraphTest, ListenersHearTheGraphOnEveryUpdateAndTheSelecti
 
 TEST_F (AudioProcessorGraphTest, BothChannelsCarryTheSignalWhenAChainGoesFromOneChannelToTwo)
 {
+    const ScopedArithmeticEffects passThrough ({ { effectChorus, { 1.0f, 0.0f } } });
+
     struct Case { const char* what; bool occupiedBefore, occupiedAfter; };
 
     for (const auto& c : { Case { "empty", false, false },
@@ -409,7 +411,7 @@ TEST_F (AudioProcessorGraphTest, ChangesOnAnotherThreadSwitchAtOnceAndReachTheGr
     {
         chain.setSlotBypassed (0, true);
         const auto stored = juce::parseXML (R"(<Effects><S SlotNum="0" type="6"/><S SlotNum="3" type="7" DRY_WET="0.6"/></Effects>)");
-        chain.loadSlotsFromXml (*stored);
+        chain.loadSlots (stored.get());
     }).join();
 
     EXPECT_TRUE (chain.getSlotNode (0)->isBypassed()) << "switched at once";
@@ -444,7 +446,7 @@ TEST_F (AudioProcessorGraphTest, UnknownTypesLeaveASlotEmptyAndSlotsOutsideTheCh
     const auto stored = juce::parseXML (R"(<Effects><S SlotNum="5" type="1"/><S SlotNum="0" type="99"/>
                                            <S SlotNum="1" type="-3"/><S SlotNum="2" type="70000"/></Effects>)");
     ASSERT_NE (stored, nullptr);
-    chain.loadSlotsFromXml (*stored);
+    chain.loadSlots (stored.get());
 
     for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
     {
@@ -465,7 +467,7 @@ TEST_F (AudioProcessorGraphTest, EveryEffectTakesItsStoredValuesAgainWhenPrepare
 
     const auto stored = juce::parseXML (R"(<Effects><S SlotNum="2" type="6" DRY_WET="0.3"/></Effects>)");
     ASSERT_NE (stored, nullptr);
-    chain.loadSlotsFromXml (*stored);
+    chain.loadSlots (stored.get());
 
     auto* effect = arithmeticEffectIn (chain, 2);
     ASSERT_NE (effect, nullptr);

@@ -1,13 +1,16 @@
-// Properties that the filter, the equaliser, the distortion and the lo-fi effect share: an element
+// Properties that the filter, the equaliser, the distortion, the lo-fi effect, the chorus and the
+// phaser share: an element
 // of another type leaves them alone, a new one sounds like its defaults, every rate, block length
 // and setting gives finite, normal samples without allocating, and a chain runs them with their
 // stored values.
 
 #include "engine/effects/QB3BandEQ.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/effects/QBChorus.h"
 #include "engine/effects/QBDistortion.h"
 #include "engine/effects/QBFilter.h"
 #include "engine/effects/QBLoFi.h"
+#include "engine/effects/QBPhaser.h"
 
 #include "EffectSignals.h"
 #include "support/AllocationCounter.h"
@@ -58,6 +61,14 @@ const std::vector<EffectKind>& effectKinds()
           { {},
             { { "NOISE", "1" }, { "BIT", "1" }, { "RATE", "4" }, { "DRY_WET", "1" } },
             { { "NOISE", "0" }, { "BIT", "33" }, { "RATE", "1" }, { "DRY_WET", "0" } } } },
+        { "CHORUS", effectChorus, [] { return std::make_unique<QBChorus>(); },
+          { {},
+            { { "RATE", "99" }, { "DEPTH", "1" }, { "DRY_WET", "1" } },
+            { { "RATE", "0.1" }, { "DEPTH", "0" }, { "DRY_WET", "0" } } } },
+        { "PHASER", effectPhaser, [] { return std::make_unique<QBPhaser>(); },
+          { {},
+            { { "RATE", "99" }, { "DEPTH", "1" }, { "FREQUENCY", "99" }, { "FEEDBACK", "1" }, { "MIX", "1" }, { "DRY_WET", "1" } },
+            { { "RATE", "0.1" }, { "DEPTH", "0" }, { "FREQUENCY", "1" }, { "FEEDBACK", "-1" }, { "MIX", "0" }, { "DRY_WET", "0" } } } },
     };
 
     return kinds;
@@ -311,7 +322,7 @@ TEST (SlotEffectsTest, AChainRunsTheFourWithTheirStoredValuesAcrossPreparations)
         chain.prepare (rate, 256, 2);
 
         if (rate == 48000.0)
-            chain.loadSlotsFromXml (effects);
+            chain.loadSlots (&effects);
 
         const auto settle = (int) rate, measure = (int) (rate * 0.25);
         const auto input = makeSine (1000.0, rate, settle + measure, 0.4f);

@@ -4,6 +4,8 @@
 #include "engine/sampler/QBSamplerVoiceMPE.h"
 #include "engine/sampler/QBSamplerVoiceMPEBackendResampling.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 using namespace backendtest;
@@ -179,6 +181,7 @@ TEST (QBSamplerVoiceMPEBackendRepitching, TempoSyncSpeedAndFormantModeSetTheStag
         EXPECT_NEAR (shifter.getTimeFactor(), c.timeFactor, 1.0e-4);
         EXPECT_NEAR (shifter.getPitchFactor(), c.pitchFactor, 1.0e-9);
         EXPECT_NEAR (shifter.getFormantFactor(), c.formantFactor, 1.0e-9);
+        EXPECT_EQ (shifter.isPreservingFormants(), c.formantMode == 1) << "the formant work is done only when asked for";
 
         voice.noteStopped (false);
     }
@@ -252,4 +255,98 @@ TEST (QBSamplerVoiceMPEBackendRepitching, AVoiceWhoseStretchersAreNotMadeYetResa
     host.startVoice (&voice, note);
 
     EXPECT_EQ (voice.getBackend(), resamplingBackend);
+}
+
+TEST (QBSamplerVoiceMPEBackendRepitching, SwitchingTheFormantModeOfAPlayingNoteAllocatesNothingAndActsFromTheNextBlock)
+{
+    // Two notes an octave above a sine, alike until one sound's formant mode is switched on
+    // while they play: formant correction keeps the sine's spectral envelope at 440 Hz, so its
+    // octave goes much quieter.
+    constexpr int blockSize = 512;
+    constexpr int blocksBefore = 40, blocksAfter = 40;
+
+    samplertest::SoundFixture sounds;
+    const auto file = writeSineWav (sounds.scratch / "sine.wav", outputRate, (int) outputRate * 4, 440.0);
+    VoiceHost host;
+
+    struct Note
+    {
+        QBSamplerSound::Ptr sound;
+        QBSamplerVoiceMPE voice { nullptr };
+        QBSamplerVoiceMPEBackendRepitching* backend = nullptr;
+        juce::AudioBuffer<float> out { 2, (blocksBefore + blocksAfter) * blockSize };
+    };
+
+    Note notes[2];
+
+    for (auto& n : notes)
+    {
+        n.sound = sounds.makeSound ({ file });
+        ASSERT_NE (n.sound, nullptr);
+        n.sound->setKeyRange (0, 127);
+        n.sound->repitchMode.store (1);
+
+        auto repitching = std::make_unique<QBSamplerVoiceMPEBackendRepitching>();
+        repitching->prepareResources (outputRate);
+        n.backend = repitching.get();
+        n.voice.setBackends (std::make_unique<QBSamplerVoiceMPEBackendResampling>(), std::move (repitching));
+        n.voice.setCurrentSampleRate (outputRate);
+        n.voice.setEnvelope ({ 0.0f, 0.0f, 1.0f, 0.01f });
+
+        juce::MPENote note (2, 72, juce::MPEValue::maxValue(), juce::MPEValue::centreValue(), juce::MPEValue::centreValue(),
+                            juce::MPEValue::centreValue(), juce::MPENote::keyDown);
+        note.totalPitchbendInSemitones = 0.0;   // the framework leaves it unset
+        n.voice.setSound (n.sound.get());
+        host.startVoice (&n.voice, note);
+        n.out.clear();
+    }
+
+    const auto renderBlock = [&] (int block)
+    {
+        for (auto& n : notes)
+            n.voice.renderNextBlock (n.out, block * blockSize, blockSize);
+    };
+
+    for (int block = 0; block < blocksBefore; ++block)
+        renderBlock (block);
+
+    EXPECT_FALSE (notes[0].backend->getShifter().isPreservingFormants());
+
+    for (int i = 0; i < blocksBefore * blockSize; ++i)
+        ASSERT_EQ (notes[0].out.getSample (0, i), notes[1].out.getSample (0, i)) << "frame " << i;
+
+    {
+        const ScopedAllocationCounter counter;
+        notes[0].sound->formantMode.store (1);
+
+        for (int block = blocksBefore; block < blocksBefore + blocksAfter; ++block)
+        {
+            renderBlock (block);
+
+            if (block == blocksBefore)
+            {
+                EXPECT_TRUE (notes[0].backend->getShifter().isPreservingFormants());
+                EXPECT_NEAR (notes[0].backend->getShifter().getFormantFactor(), 0.5, 1.0e-9);
+            }
+        }
+
+        EXPECT_EQ (counter.count(), 0u);
+    }
+
+    EXPECT_FALSE (notes[1].backend->getShifter().isPreservingFormants());
+
+    // The stretcher hears the change in its next block of work: the first differing frame is
+    // at most its latency away, and the corrected octave settles far quieter.
+    int firstDifference = -1;
+
+    for (int i = blocksBefore * blockSize; i < notes[0].out.getNumSamples() && firstDifference < 0; ++i)
+        if (notes[0].out.getSample (0, i) != notes[1].out.getSample (0, i))
+            firstDifference = i - blocksBefore * blockSize;
+
+    EXPECT_GE (firstDifference, 0);
+    EXPECT_LT (firstDifference, 4 * blockSize);
+
+    const auto tail = (blocksBefore + blocksAfter / 2) * blockSize;
+    const auto tailLength = notes[0].out.getNumSamples() - tail;
+    EXPECT_LT (notes[0].out.getRMSLevel (0, tail, tailLength), 0.5f * notes[1].out.getRMSLevel (0, tail, tailLength));
 }

@@ -380,3 +380,56 @@ TEST (QBSamplerVoiceMPEBackend, AVoiceEndsInTheCallWhereItsLoopSwitchedOffReache
         EXPECT_EQ (voice.getSound(), nullptr);
     }
 }
+
+TEST (QBSamplerVoiceMPEBackend, TheFramesDoNotDependOnHowTheyAreAskedFor)
+{
+    // A voice's resampler asks for frames in pieces whose size follows the pitch and the host:
+    // the reader gives the same frames whatever they are. A ping-pong loop without crossfade
+    // once added frames from beyond the loop end after its turn, as much of them as the call
+    // that turned had frames left.
+    struct Case
+    {
+        const char* what;
+        float crossfade;
+        bool pingPong, reverse;
+    };
+
+    const Case cases[] {
+        { "loop",                           0.0f,  false, false },
+        { "loop with crossfade",            0.05f, false, false },
+        { "ping-pong",                      0.0f,  true,  false },
+        { "ping-pong with crossfade",       0.05f, true,  false },
+        { "reversed ping-pong",             0.0f,  true,  true },
+    };
+
+    constexpr int numFrames = 20000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<juce::AudioBuffer<float>> outputs;
+
+        for (const auto callFrames : { 7, 32, 129, 256 })
+        {
+            ReaderFixture f;
+            auto& sound = f.makeRampSound();
+            setLoop (sound, c.crossfade, c.pingPong);
+            sound.reverse.store (c.reverse);
+            f.start();
+            outputs.push_back (f.read (numFrames, callFrames));
+        }
+
+        for (size_t k = 1; k < outputs.size(); ++k)
+            for (int i = 0; i < numFrames; ++i)
+                ASSERT_NEAR (outputs[k].getSample (0, i), outputs[0].getSample (0, i), tolerance) << "call size " << k << ", frame " << i;
+
+        if (c.pingPong && c.crossfade == 0.0f && ! c.reverse)
+        {
+            // Up to the loop end and straight back down: the frames never pass it.
+            for (int i = 0; i < numFrames; ++i)
+                ASSERT_LE (outputs[0].getSample (0, i), ReaderFixture::rampValue (5000) + tolerance) << "frame " << i;
+
+            EXPECT_NEAR (outputs[0].getSample (0, 5001), ReaderFixture::rampValue (4998), tolerance);
+        }
+    }
+}

@@ -45,26 +45,9 @@ bool waitForWorkers (const QBReadCache& cache)
     return waitUntil ([&] { return cache.isIdle(); });
 }
 
-struct ReadCacheTest : public ::testing::Test
+struct ReadCacheTest : public PoolTest
 {
-    QBSoundFileHandle& open (const juce::File& file)
-    {
-        handles.push_back (fixture.pool.getOrCreate (QBSampleLocation::fromFile (file), 0));
-        EXPECT_NE (handles.back(), nullptr);
-        return *handles.back();
-    }
-
-    void TearDown() override
-    {
-        for (auto& handle : handles)
-            if (handle != nullptr)
-                fixture.pool.release (std::move (handle));
-    }
-
-    ScratchFolder scratch;
-    PoolFixture fixture;
     QBReadCache& cache = fixture.readCache;
-    std::vector<std::unique_ptr<QBSoundFileHandle>> handles;
 };
 } // namespace
 
@@ -421,4 +404,45 @@ TEST_F (ReadCacheTest, BlocksOfAFileGivenBackAreNeverServedForTheFileOpenedAgain
     for (int ch = 0; ch < 2; ++ch)
         for (int j = 0; j < destination.getNumSamples(); ++j)
             ASSERT_EQ (destination.getSample (ch, j), -0.5f) << "frame " << j;
+}
+
+TEST_F (ReadCacheTest, RequestsMadeWhileAWakeBatchIsOpenWakeTheWorkersOnceWhenItCloses)
+{
+    const ScopedSetting buffers (QBSettings::getInstance().preloadCacheBuffers, 8);
+    cache.applyPreloadCacheBuffers();
+    auto& handle = open (writeSampleFile (scratch / "a.wav", Format::wav, 200 * framesPerBlock, 1));
+
+    // Outside a batch every request wakes the workers (a system call each).
+    auto wakeUps = cache.getNumWakeUps();
+    cache.scheduleReadAhead (handle.getFile(), 0, true);
+    cache.scheduleReadAhead (handle.getFile(), 8 * framesPerBlock, true);
+    EXPECT_EQ (cache.getNumWakeUps() - wakeUps, 2);
+    ASSERT_TRUE (waitForWorkers (cache));
+
+    // Inside nested batches none does, until the outer one closes; a batch without requests
+    // wakes nobody.
+    wakeUps = cache.getNumWakeUps();
+
+    {
+        const QBReadCache::WakeBatch block (cache);
+
+        {
+            const QBReadCache::WakeBatch inner (cache);
+
+            for (int i = 2; i < 20; ++i)
+                cache.scheduleReadAhead (handle.getFile(), i * 8 * framesPerBlock, true);
+        }
+
+        EXPECT_EQ (cache.getNumWakeUps(), wakeUps);
+    }
+
+    EXPECT_EQ (cache.getNumWakeUps() - wakeUps, 1);
+    ASSERT_TRUE (waitForWorkers (cache));
+    EXPECT_EQ (cache.getCachedBlocks (handle.getFileId()), range (0, 159)) << "every request was served";
+
+    {
+        const QBReadCache::WakeBatch idle (cache);
+    }
+
+    EXPECT_EQ (cache.getNumWakeUps() - wakeUps, 1);
 }

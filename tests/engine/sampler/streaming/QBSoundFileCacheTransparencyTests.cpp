@@ -2,7 +2,7 @@
 // eight notes of 30-second files, with loops, ping-pong and reverse, renders through
 // QBProcessor::processBlock bit for bit the same whether the preload and read caches serve the
 // reads or every read goes to the file ("preloadCacheBuffers" 0 keeps no preloaded blocks and
-// asks for no read-ahead).
+// asks for no read-ahead). Meanwhile the read-cache workers are woken at most once per block.
 // The resampling back-end plays here; the repitching one renders bit for bit the same as well,
 // but its stretchers take about a minute over these 30 seconds.
 
@@ -59,6 +59,8 @@ struct Render
     std::vector<float> frames;          // channel 0 then channel 1 of every block, in turn
     juce::uint64 directReads = 0;
     juce::int64 blocksReadAhead = 0;
+    juce::int64 hostBlocks = 0;
+    juce::int64 workerWakeUps = 0;
     size_t preloadedBlocks = 0;
     int voicesStillLooping = 0;
 };
@@ -116,6 +118,7 @@ protected:
                 juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), n);
                 processor->processBlock (block, midi);
                 midi.clear();
+                ++result.hostBlocks;
 
                 for (int ch = 0; ch < 2; ++ch)
                     result.frames.insert (result.frames.end(), block.getReadPointer (ch), block.getReadPointer (ch) + n);
@@ -148,6 +151,7 @@ protected:
         }
 
         result.blocksReadAhead = readCache.getNumBlocksLoaded();
+        result.workerWakeUps = readCache.getNumWakeUps();
         processor->releaseResources();
         return result;
     }
@@ -257,4 +261,8 @@ TEST_F (CacheTransparencyTest, EveryLayerPlaysBitForBitTheSameWithAndWithoutTheC
     EXPECT_LT (cached.directReads * 50, fromDisk.directReads) << cached.directReads << " of " << fromDisk.directReads;
     EXPECT_EQ (fromDisk.preloadedBlocks, 0u);
     EXPECT_EQ (fromDisk.blocksReadAhead, 0);
+
+    // The 32 voices' read-ahead requests of a host block wake the workers once, at its end.
+    EXPECT_GT (cached.workerWakeUps, 0);
+    EXPECT_LE (cached.workerWakeUps, cached.hostBlocks);
 }

@@ -1,6 +1,8 @@
 // Four layers of eight voices read 30-second files through both caches at once while the
 // message thread changes preload regions and the read cache's settings: every frame must be
-// what the disk holds. Also built under ThreadSanitizer.
+// what the disk holds. Half the voices read through cursors, as the back-ends' read heads do,
+// and each layer's host blocks wake the read-cache workers once, as the processor's do. Also
+// built under ThreadSanitizer.
 
 #include "engine/sampler/streaming/StreamingPlayback.h"
 
@@ -23,6 +25,7 @@ VoicePlan planFor (int voice, juce::Random& random)
 {
     VoicePlan plan;
     plan.forward = voice % 2 == 0;
+    plan.throughCursor = voice % 8 < 4;
 
     if (voice % 4 < 2)
     {
@@ -78,6 +81,7 @@ TEST (QBSoundFileRaces, VoicesReadingThroughBothCachesGetWhatTheDiskHolds)
         for (juce::int64 played = 0; played < fileLength;)
         {
             const auto n = 1 + blockSizes.nextInt (maxBlockSize);
+            const QBReadCache::WakeBatch hostBlock (f.readCache);
 
             for (auto& voice : layers[(size_t) layer])
                 if (! voice.readNext (destination, n))

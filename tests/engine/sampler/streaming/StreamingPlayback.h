@@ -3,6 +3,7 @@
 // Readers that read a sample file the way voices do (forward in blocks of varying size, loops
 // jumping back, reverse), and check every frame against the file as the disk holds it.
 
+#include "engine/sampler/streaming/QBSoundFileCursor.h"
 #include "engine/sampler/streaming/StreamingTestSupport.h"
 
 namespace streamingtest
@@ -49,6 +50,7 @@ struct VoicePlan
     bool forward = true;
     juce::int64 loopStart = 0;
     juce::int64 loopEnd = 0;
+    bool throughCursor = false;     // reads as a voice's read head does, through a cursor
 };
 
 class SimulatedVoice
@@ -72,7 +74,11 @@ public:
         what the file holds there. */
     bool readNext (juce::AudioBuffer<float>& destination, int numFrames)
     {
-        handle.read (destination, numFrames, (juce::uint64) position, plan.forward);
+        if (cursor != nullptr)
+            cursor->read (handle, destination, numFrames, (juce::uint64) position, plan.forward);
+        else
+            handle.read (destination, numFrames, (juce::uint64) position, plan.forward);
+
         const auto matches = holdsDiskFrames (destination, numFrames);
         advance (numFrames);
         return matches;
@@ -120,6 +126,7 @@ private:
     QBSoundFileHandle& handle;
     const juce::AudioBuffer<float>& disk;
     const VoicePlan plan;
+    std::unique_ptr<QBSoundFileCursor> cursor = plan.throughCursor ? std::make_unique<QBSoundFileCursor>() : nullptr;
     juce::int64 position = 0;
 };
 

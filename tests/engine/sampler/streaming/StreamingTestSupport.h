@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace streamingtest
 {
@@ -121,6 +122,28 @@ struct PoolFixture
     QBPreloadCache preloadCache;
     QBReadCache readCache { preloadCache };
     QBSoundFilePool pool { formats, preloadCache, readCache };
+};
+
+/** A test that opens sample files through its own pool and gives the handles back at its end. */
+struct PoolTest : public ::testing::Test
+{
+    QBSoundFileHandle& open (const juce::File& file)
+    {
+        handles.push_back (fixture.pool.getOrCreate (QBSampleLocation::fromFile (file), 0));
+        EXPECT_NE (handles.back(), nullptr);
+        return *handles.back();
+    }
+
+    void TearDown() override
+    {
+        for (auto& handle : handles)
+            if (handle != nullptr)
+                fixture.pool.release (std::move (handle));
+    }
+
+    ScratchFolder scratch;
+    PoolFixture fixture;
+    std::vector<std::unique_ptr<QBSoundFileHandle>> handles;
 };
 
 /** Sets one value of the process-wide settings record for a test and puts the old one back. */
