@@ -387,6 +387,13 @@ void QBAudioProcessorGraph::applyModulations()
     if (manager == nullptr)
         return;
 
+    // The slot types and the target lists change under the lock on the message thread. A block
+    // that finds it taken keeps the values of the last pass rather than waiting for a rebuild.
+    const juce::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked())
+        return;
+
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto type = (int) slotTypes[(size_t) slot];

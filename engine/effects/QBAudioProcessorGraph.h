@@ -34,8 +34,8 @@ class QBProcessorBase;
     - `lock` (recursive) guards the slot types, bypass flags, on flag, selected slot, both slot
       XMLs and every structural change; `prepare`, `updateGraph`, the switches, the slot
       operations, every parameter write and every host read hold it throughout. The audio
-      thread takes it in `applyModulations` (once per modulated value) and for the parameter
-      writes of controller mappings.
+      thread tries it once for the whole of `applyModulations` (a block that finds it taken
+      skips that pass) and takes it for the parameter writes of controller mappings.
 
     Slot state: "Effects" holds one "S" element per slot ("SlotNum", "type" and one attribute
     per parameter id, in its own units); it is what the host reads, the state saves and the
