@@ -136,10 +136,13 @@ void QBDelay::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
         prepareDryWetMixer (newSampleRate, maximumExpectedSamplesPerBlock);
     }
 
+    // The instrument's playhead is kept by the processor, whose blocks may be reading it while
+    // a chain prepares a new node: only a playhead of the delay's own is recomputed here.
     if (ownPlayhead != nullptr)
+    {
         ownPlayhead->sampleRate = newSampleRate;
-
-    getPlayhead().recomputeLengths();
+        ownPlayhead->recomputeLengths();
+    }
 
     // No block runs during preparation: fresh lines go straight in, and any set still waiting
     // to be picked up, or to be freed, goes.
