@@ -4,7 +4,7 @@ find_program(BRINDLEX_CCACHE ccache)
 if(BRINDLEX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(launcher ${CMAKE_COMMAND} -E env
         CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
-        CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         CCACHE_NOHASHDIR=1
         ${BRINDLEX_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})

@@ -108,7 +108,7 @@ int ZCALLBACK closeSink (voidpf, voidpf)
     return 0;
 }
 
-int ZCALLBACK noError (voidpf, voidpf)
+int ZCALLBACK noWriterError (voidpf, voidpf)
 {
     return 0;
 }
@@ -267,7 +267,7 @@ bool ZipWriter::writeTo (juce::OutputStream& out, double* progress, juce::Range<
     functions.ztell64_file = tellSink;
     functions.zseek64_file = seekSink;
     functions.zclose_file = closeSink;
-    functions.zerror_file = noError;
+    functions.zerror_file = noWriterError;
     functions.opaque = &sink;
 
     auto archive = zipOpen2_64 (nullptr, APPEND_STATUS_CREATE, nullptr, &functions);

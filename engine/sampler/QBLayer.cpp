@@ -57,7 +57,7 @@ namespace
     }
 
     /** A stored level held within its range; NaN reads as 0 like a missing field. */
-    float heldWithin (float value, float low, float high) noexcept
+    float levelHeldWithin (float value, float low, float high) noexcept
     {
         return std::isnan (value) ? juce::jlimit (low, high, 0.0f) : juce::jlimit (low, high, value);
     }
@@ -445,8 +445,8 @@ bool QBLayer::applyStateBlockText (const juce::String& text)
     setActive (bytes[0] != 0, false);
     setLink (bytes[1] != 0, false);
     setSolo (bytes[2] != 0, false);
-    setPan (heldWithin (readFloat (3), -1.0f, 1.0f), true, false);
-    setVolume (heldWithin (readFloat (7), 0.0f, 1.0f), true, false);
+    setPan (levelHeldWithin (readFloat (3), -1.0f, 1.0f), true, false);
+    setVolume (levelHeldWithin (readFloat (7), 0.0f, 1.0f), true, false);
     return true;
 }
 

@@ -23,7 +23,7 @@ namespace
     constexpr int previewNoteIdOffset = 128;
     constexpr int previewVelocity14Bit = 13106;   // 0.8 of full scale
 
-    constexpr float fallbackSampleRate = 44100.0f;
+    constexpr float fallbackEngineSampleRate = 44100.0f;
     constexpr float monoGlideFactor = 0.002f;   // Mono glide: floor (glide x 0.002 x rate) steps of one block each
 
     const juce::StringArray voiceModeNames { "Mono", "Legato", "Poly" };
@@ -411,7 +411,7 @@ void QBSamplerEngineMPE::setGlide (float newGlide, bool propagateToLinkedLayers,
     {
         // The layer advances its glide note on the audio thread under the note lock. The length is
         // computed only here, with the rate of this moment.
-        const auto rate = getSampleRate() > 0.0 ? (float) getSampleRate() : fallbackSampleRate;
+        const auto rate = getSampleRate() > 0.0 ? (float) getSampleRate() : fallbackEngineSampleRate;
         const juce::ScopedLock heldNotes (noteLock);
         layer->getGlide().reset ((int) std::floor (newGlide * monoGlideFactor * rate));
     }

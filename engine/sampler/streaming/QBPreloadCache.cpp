@@ -7,7 +7,7 @@
 
 namespace
 {
-    constexpr int stopTimeoutMs = 4000;
+    constexpr int loaderStopTimeoutMs = 4000;
 
     // The counter wraps after 49 days; its values are compared as signed 32-bit numbers.
     juce::int64 asSigned (juce::uint32 time) noexcept
@@ -38,7 +38,7 @@ QBPreloadCache::~QBPreloadCache()
     }
 
     notify();
-    stopThread (stopTimeoutMs);
+    stopThread (loaderStopTimeoutMs);
 
     // The queued requests go with the members, releasing their files.
 }
