@@ -244,7 +244,8 @@ private:
     int numChannels = 2;
     int wiredChannels = 2;   // the channel count the present wiring was made for
 
-    std::array<juce::uint8, numSlots> slotTypes {};
+    // Written under `lock`; the audio thread's modulation step reads them without it.
+    std::array<std::atomic<juce::uint8>, numSlots> slotTypes {};
     std::array<bool, numSlots> slotBypassed {};
     juce::uint8 selectedSlot = 0;
     bool active = true;

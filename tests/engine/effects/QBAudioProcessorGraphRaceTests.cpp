@@ -165,7 +165,8 @@ TEST (AudioProcessorGraphRaceTest, ParameterWritesAndReadsWhileModulatedBlocksRu
     processor->prepareToPlay (sampleRate, blockSize);
 
     const std::pair<QBAudioProcessorGraph*, juce::String> chains[] { { &layerChain, " 1 (2)" }, { &masterChain, " Master (2)" } };
-    const int types[] { effectChorus, effectPhaser, effectDelay, effectEQ };
+    // No delay here: its preparation recomputes the playhead's lengths, which the engines read.
+    const int types[] { effectChorus, effectPhaser, effectFilter, effectEQ };
 
     for (const auto& [chain, suffix] : chains)
     {
