@@ -205,7 +205,7 @@ bool QBGroupManager::saveGroupWithName (const juce::String& reference, juce::uin
 
     const auto file = getGroupFile (reference);
 
-    if (file == juce::File() || ! writeXmlToFile (file, root))
+    if (file == juce::File() || ! writeXmlFile (file, root))
         return false;
 
     storeLayerGroup (layer, reference, false);
@@ -232,7 +232,7 @@ void QBGroupManager::addGroupFromElement (juce::XmlElement* element)
     // The new file replaces the old one in one step, so a failed write keeps the group as it was.
     const auto file = getGroupFile (reference);
 
-    if (file == juce::File() || ! writeXmlToFile (file, *element))
+    if (file == juce::File() || ! writeXmlFile (file, *element))
         return;
 
     applyOnMessageThread ([reference] (QBGroupManager& groups)

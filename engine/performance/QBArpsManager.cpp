@@ -3,7 +3,7 @@
 #include "QBPatternResources.h"
 #include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
-#include "core/QBXmlFile.h"
+#include "engine/performance/QBXmlFile.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/performance/QBArpEngine.h"
 #include "engine/sampler/QBLayer.h"

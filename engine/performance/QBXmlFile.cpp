@@ -2,7 +2,7 @@
 
 #include "core/qbr/FileReplacement.h"
 
-bool writeXmlToFile (const juce::File& file, const juce::XmlElement& element)
+bool writeXmlFile (const juce::File& file, const juce::XmlElement& element)
 {
     return qbr::FileReplacement::writeXml (file, element);
 }

@@ -9,4 +9,4 @@
     renamed over it, so a failed write keeps the file as it was. Missing parent folders are
     made. True when the file now holds the document. Any thread.
 */
-bool writeXmlToFile (const juce::File& file, const juce::XmlElement& element);
+bool writeXmlFile (const juce::File& file, const juce::XmlElement& element);
