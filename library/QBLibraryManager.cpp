@@ -6,6 +6,8 @@
 #include "core/qbr/FileReplacement.h"
 #include "editor/framework/QBPopupController.h"
 #include "library/QBGroupManager.h"
+#include "library/QBPackExportJob.h"
+#include "library/QBPackImportJob.h"
 
 namespace
 {
@@ -640,9 +642,47 @@ void QBLibraryManager::closeProgressPopup (QBPopupType type, int result)
     });
 }
 
+void QBLibraryManager::postPopup (QBPopupType type, const juce::String& text)
+{
+    callOnMessageThread ([type, text] (QBLibraryManager& library)
+    {
+        library.manager.getPopupController().addPopupMessage (type, text);
+    });
+}
+
 //==============================================================================
 bool QBLibraryManager::importPack (const juce::URL& archive)
 {
-    requestedImports.push_back (archive);
+    // The pack being edited is dropped unsaved: the import changes the pack list under it.
+    if (cachedPack != nullptr)
+    {
+        cachedPack.reset();
+        notifyCachedPackChanged();
+    }
+
+    addJob (std::make_unique<QBPackImportJob> (*this, archive));
     return true;
+}
+
+void QBLibraryManager::importPackFinished (juce::int16 packIndex)
+{
+    notifyPackListChanged();
+    setBrowserFolder (FolderId::soundsFolder);
+    setSelectedPackIndex (packIndex);
+    saveContent();
+}
+
+void QBLibraryManager::exportPack (juce::int16 packIndex, const juce::File& target, std::function<void()> onFinished, bool flac)
+{
+    if (packIndex < 0 || packIndex >= (int) packs.size())
+        return;
+
+    // A folder is never replaced by an archive.
+    if (target.isDirectory())
+    {
+        manager.getPopupController().addPopupMessage (QBPopupType::packExportFailed);
+        return;
+    }
+
+    addJob (std::make_unique<QBPackExportJob> (*this, *packs[(size_t) packIndex], target, std::move (onFinished), flac));
 }

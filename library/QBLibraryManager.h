@@ -260,12 +260,26 @@ public:
     std::atomic<double> exportProgress { 0.0 };
     std::atomic<double> archiveProgress { 0.0 };
 
-    //==============================================================================
-    /** Starts importing a ".qvpack" archive; always true, since the import reports its own
-        failures. Until the import job exists the request is only recorded. */
-    bool importPack (const juce::URL& archive);
-    const std::vector<juce::URL>& getRequestedImports() const noexcept  { return requestedImports; }
+    /** Opens a popup on the message thread, through callOnMessageThread. Any thread. */
+    void postPopup (QBPopupType type, const juce::String& text = {});
 
+    //==============================================================================
+    // Pack archives (".qvpack").
+
+    /** Starts importing a local pack archive on the shared pool, after dropping the pack being
+        edited. Always true: the import reports its own progress and failures. */
+    bool importPack (const juce::URL& archive);
+
+    /** Called on the message thread once an import has appended its pack: the browser shows
+        the packs with the new one selected, and the library file is saved. */
+    void importPackFinished (juce::int16 packIndex);
+
+    /** Starts writing a copy of pack `packIndex` to the archive file on the shared pool; its
+        samples are re-encoded as FLAC when asked. `onFinished` is called on the message thread
+        when the job is done. A folder at the target is reported with popup 4 and no job. */
+    void exportPack (juce::int16 packIndex, const juce::File& target, std::function<void()> onFinished, bool flac);
+
+    QBManager& getManager() noexcept                                { return manager; }
     QBGroupManager& getGroupManager() noexcept                      { return *groupManager; }
 
 private:
@@ -296,7 +310,6 @@ private:
     PreloadedPreset preloadedPreset;
     std::array<juce::uint8, 3> loadedPresetTags {};
     bool libraryLoaded = false;
-    std::vector<juce::URL> requestedImports;
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
 

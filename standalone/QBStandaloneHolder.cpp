@@ -150,9 +150,8 @@ void QBStandaloneHolder::openFileFromCommandLine (const juce::String& commandLin
 
     manager->getLibraryManager().importPack (juce::URL (*archive));
 
-    // Asking for the page already shown would go back to the main page.
-    if (manager->getCurrentEditorPanel() != libraryPanel)
-        manager->setCurrentEditorPanel ((QBEditorPanel) libraryPanel);
+    // The library shows over the current page, which stays the one stored and returned to.
+    manager->setShowLibraryPanel (true);
 }
 
 void QBStandaloneHolder::connectMidiInput (const juce::String& identifier)

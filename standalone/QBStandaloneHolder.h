@@ -27,7 +27,6 @@ class QBStandaloneHolder : public juce::AudioIODeviceCallback
 public:
     static constexpr double initialSampleRate = 44100.0;
     static constexpr int initialBlockSize = 512;
-    static constexpr int libraryPanel = 7;   // the editor page that shows the library
 
     using DeviceTypes = std::vector<std::unique_ptr<juce::AudioIODeviceType>>;
 

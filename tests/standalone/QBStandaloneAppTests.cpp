@@ -4,6 +4,7 @@
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "core/QBProgramKind.h"
+#include "core/qbr/ZipTestSupport.h"
 #include "editor/framework/QBEditor.h"
 #include "library/QBLibraryManager.h"
 #include "standalone/QBStandaloneHolder.h"
@@ -122,22 +123,39 @@ TEST_F (QBStandaloneAppTests, ShutdownWritesTheStateFileAndClosesTheWindow)
     EXPECT_NE (xml->getChildByName ("Settings"), nullptr);
 }
 
-TEST_F (QBStandaloneAppTests, APackNamedAtStartIsImportedAndTheLibraryShown)
+TEST_F (QBStandaloneAppTests, APackNamedAtStartIsImportedAndTheLibraryShownOverThePage)
 {
-    app->initialise ("\"/tmp/My Pack.qvpack\"");
+    const ziptest::ScratchFolder scratch;
+    const auto archive = scratch.folder.getChildFile ("My Pack.qvpack");
+    ziptest::writeWithPython (archive, { { "pack.kvx", ziptest::bytesOf ("<Quillbright.Brindlex_Pack name='My Pack'>"
+                                                                         "<Presets/><Groups/><Sounds/></Quillbright.Brindlex_Pack>") } });
 
-    const auto& imports = manager().getLibraryManager().getRequestedImports();
-    ASSERT_EQ (imports.size(), 1u);
-    EXPECT_EQ (imports[0].getLocalFile().getFullPathName(), "/tmp/My Pack.qvpack");
-    EXPECT_EQ (manager().getCurrentEditorPanel(), QBStandaloneHolder::libraryPanel);
+    app->initialise ("\"" + archive.getFullPathName() + "\"");
+
+    // The library lists the pack and selects it.
+    auto& library = manager().getLibraryManager();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        const auto selected = library.getSelectedPackIndex();
+        return selected >= 0 && selected < (int) library.getPacks().size() && library.getPacks()[(size_t) selected]->name == "My Pack";
+    }));
+    EXPECT_TRUE (manager().isShowingLibraryPanel());
+    EXPECT_EQ (manager().getCurrentEditorPanel(), (int) QBEditorPanel::main);
+
+    // The page under the library is what the state keeps.
+    app->shutdown();
+    const auto xml = juce::XmlDocument::parse (stateFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("e-panel", -1), 0);
 }
 
 TEST_F (QBStandaloneAppTests, AnUppercaseExtensionImportsNothing)
 {
     app->initialise ("/tmp/x.QVPACK");
 
-    EXPECT_TRUE (manager().getLibraryManager().getRequestedImports().empty());
-    EXPECT_EQ (manager().getCurrentEditorPanel(), 0);
+    EXPECT_TRUE (manager().getLibraryManager().getPacks().empty());
+    EXPECT_FALSE (manager().isShowingLibraryPanel());
+    EXPECT_EQ (manager().getCurrentEditorPanel(), (int) QBEditorPanel::main);
 }
 
 TEST_F (QBStandaloneAppTests, ResumingReadsTheLibraryFileAgain)

@@ -241,17 +241,17 @@ TEST_F (QBStandaloneHolderTests, TeardownStopsAudioBeforeTheEditorGoesAndTheProc
     EXPECT_TRUE (watch.images.expired());
 }
 
-TEST_F (QBStandaloneHolderTests, APackOnTheCommandLineIsImportedOnceAndShowsTheLibrary)
+TEST_F (QBStandaloneHolderTests, APackOnTheCommandLineShowsTheLibraryOverThePage)
 {
     const struct
     {
         const char* commandLine;
-        const char* importedPath;   // null: nothing imported
+        bool shown;
     } cases[] {
-        { "\"/tmp/My Pack.qvpack\"", "/tmp/My Pack.qvpack" },
-        { "/tmp/x.QVPACK", nullptr },
-        { "\"/tmp/My Pack.qvpack\" extra", nullptr },
-        { "--verbose", nullptr },
+        { "\"/tmp/My Pack.qvpack\"", true },
+        { "/tmp/x.QVPACK", false },
+        { "\"/tmp/My Pack.qvpack\" extra", false },
+        { "--verbose", false },
     };
 
     for (const auto& c : cases)
@@ -263,23 +263,12 @@ TEST_F (QBStandaloneHolderTests, APackOnTheCommandLineIsImportedOnceAndShowsTheL
 
         holder->openFileFromCommandLine (c.commandLine);
 
-        const auto& imports = manager.getLibraryManager().getRequestedImports();
-
-        if (c.importedPath == nullptr)
-        {
-            EXPECT_TRUE (imports.empty());
-            EXPECT_EQ (manager.getCurrentEditorPanel(), pageBefore);
-            continue;
-        }
-
-        ASSERT_EQ (imports.size(), 1u);
-        EXPECT_EQ (imports[0].getLocalFile().getFullPathName(), c.importedPath);
-        EXPECT_EQ (manager.getCurrentEditorPanel(), QBStandaloneHolder::libraryPanel);
+        EXPECT_EQ (manager.isShowingLibraryPanel(), c.shown);
+        EXPECT_EQ (manager.getCurrentEditorPanel(), pageBefore);
 
         // A second pack while the library is shown keeps it shown.
         holder->openFileFromCommandLine (c.commandLine);
-        EXPECT_EQ (imports.size(), 2u);
-        EXPECT_EQ (manager.getCurrentEditorPanel(), QBStandaloneHolder::libraryPanel);
+        EXPECT_EQ (manager.isShowingLibraryPanel(), c.shown);
     }
 }
 
