@@ -110,17 +110,6 @@ inline juce::StringArray pythonEntries (const juce::File& archive)
     return juce::StringArray::fromLines (result.output.trim());
 }
 
-/** The bytes of one entry as Python's zipfile reads them, as text. */
-inline juce::String pythonEntryText (const juce::File& archive, const juce::String& name)
-{
-    const auto result = ziptest::runPython ("import sys, zipfile\n"
-                                            "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-                                            "    sys.stdout.write(z.read(sys.argv[2]).decode('utf-8'))\n",
-                                            { archive.getFullPathName(), name });
-    EXPECT_EQ (result.exitCode, 0) << result.output;
-    return result.output;
-}
-
 /** The bytes of one entry as Python's zipfile reads them. */
 inline juce::MemoryBlock pythonEntryBytes (const juce::File& archive, const juce::String& name)
 {
@@ -132,6 +121,12 @@ inline juce::MemoryBlock pythonEntryBytes (const juce::File& archive, const juce
     juce::MemoryBlock bytes;
     bytes.loadFromHexString (result.output.trim());
     return bytes;
+}
+
+/** The bytes of one entry as Python's zipfile reads them, as text. */
+inline juce::String pythonEntryText (const juce::File& archive, const juce::String& name)
+{
+    return pythonEntryBytes (archive, name).toString();
 }
 
 class PackArchiveTest : public LibraryTest

@@ -127,7 +127,7 @@ TEST_F (PackImportTest, TheSameArchiveTwiceIsRefusedAndCreatesNothing)
 TEST_F (PackImportTest, NamesIndicesAndGroupsAreResolvedAsTheArchiveMeansThem)
 {
     const auto description =
-        "<quillbright.brindlex_pack name='Py'>"
+        "<quillbright.brindlex_pack name='Py' icon='not-carried.png'>"
         "<Presets><P name='A'/><P name='B'/><P name='C'/></Presets>"
         "<Groups><Quillbright.Brindlex_Group name='GNoSamples'><S bpm0='120'/></Quillbright.Brindlex_Group>"
         "<Quillbright.Brindlex_Group name='GPads'><S f0='1'/></Quillbright.Brindlex_Group></Groups>"
@@ -150,6 +150,8 @@ TEST_F (PackImportTest, NamesIndicesAndGroupsAreResolvedAsTheArchiveMeansThem)
     EXPECT_EQ ((importedSamples ("Py") / "kick(1).wav").loadFileAsString(), "second kick");
     EXPECT_EQ ((importedSamples ("Py") / "pad.wav").loadFileAsString(), "pad");
     EXPECT_FALSE ((importedSamples ("Py") / "lost.wav").exists());
+    ASSERT_EQ (library->getPacks().size(), 1u);
+    EXPECT_TRUE (library->getPacks()[0]->icon.isEmpty()) << "a picture the archive does not carry loses its name";
 
     const auto a = readImportedPreset ("Py/A");
     const auto b = readImportedPreset ("Py/B");
