@@ -125,7 +125,8 @@ bool QBPackImportJob::importInto (const qbr::ZipReader& reader)
         return false;
     }
 
-    return appendPack();
+    handOverPack();
+    return true;
 }
 
 bool QBPackImportJob::createFolders()
@@ -312,32 +313,31 @@ void QBPackImportJob::importPreset (juce::XmlElement& preset, const juce::String
     pack->presets.insert ("I" + pack->name + "/" + name);
 }
 
-bool QBPackImportJob::appendPack()
+void QBPackImportJob::handOverPack()
 {
-    auto& library = getOwner();
     pack->sampleFolder = pack->name;
-    juce::int16 index = -1;
 
+    // The pack list changes on the message thread only: the editor walks it there without the
+    // lock, and an append from here could move the list under such a walk.
+    getOwner().callOnMessageThread ([newPack = std::shared_ptr<QBLibraryPack> (std::move (pack))] (QBLibraryManager& library)
     {
-        const juce::ScopedLock sl (library.getLock());
-
         // Another import of the same name may have finished meanwhile.
-        if (! packNameTaken (library, pack->name))
+        if (packNameTaken (library, newPack->name))
         {
-            library.getPacks().push_back (std::move (pack));
+            library.postPopup (QBPopupType::packNameExists, newPack->name);
+            return;
+        }
+
+        juce::int16 index = -1;
+
+        {
+            const juce::ScopedLock sl (library.getLock());
+            library.getPacks().push_back (std::make_unique<QBLibraryPack> (std::move (*newPack)));
             index = (juce::int16) (library.getPacks().size() - 1);
         }
-    }
 
-    if (index < 0)
-    {
-        library.postPopup (QBPopupType::packNameExists, displayName);
-        abortImport (false);
-        return false;
-    }
-
-    library.callOnMessageThread ([index] (QBLibraryManager& l) { l.importPackFinished (index); });
-    return true;
+        library.importPackFinished (index);
+    });
 }
 
 juce::String QBPackImportJob::samplePathFor (int index, bool mustExist) const

@@ -27,8 +27,9 @@ namespace qbr
 
     Runs on a pool thread. Everything it creates is recorded; a failure or a cancellation (the
     instance closing, for one) removes all of it, and a user's group the import had replaced is
-    put back. The new pack is the job's own until it is appended under the library's lock; the
-    library's browsing state changes afterwards on the message thread.
+    put back. The new pack is the job's own until the job hands it to the message thread, which
+    appends it under the library's lock (the editor reads the list there without the lock) and
+    then updates the browsing state.
 */
 class QBPackImportJob : public QBLibraryJob
 {
@@ -57,7 +58,7 @@ private:
     bool importGroups (juce::XmlElement& groups);
     bool importPresets (const qbr::ZipReader& reader, const juce::XmlElement& presets);
     void importPreset (juce::XmlElement& preset, const juce::String& name);
-    bool appendPack();
+    void handOverPack();
 
     /** The stored path of extracted sample `index` (relative to the sample library, "/"
         between names), or "" when there is none or, with `mustExist`, its file is missing. */
