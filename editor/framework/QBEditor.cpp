@@ -24,7 +24,10 @@
 #include "editor/sounds/QBSoundsEditorPanel.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBMaster.h"
 
 #include <atomic>
 #include <thread>

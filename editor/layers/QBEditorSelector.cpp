@@ -42,8 +42,8 @@ void QBEditorSelector::setCurrentEditorPanel (QBEditorPanel page)
     for (size_t i = 0; i < tabs.size(); ++i)
         tabs[i]->setToggleState (tabPages[i] == (int) page, juce::dontSendNotification);
 
-    if (isShowing())
-        moveHighlight ((int) page, false);
+    // Off screen there is nothing to animate: the highlight is simply in place when it shows.
+    moveHighlight ((int) page, ! isShowing());
 }
 
 void QBEditorSelector::moveHighlight (int page, bool immediately)

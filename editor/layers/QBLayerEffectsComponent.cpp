@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "editor/layers/QBEffectParameters.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/sampler/QBLayer.h"
 #include "library/QBLibraryManager.h"
 
