@@ -314,16 +314,14 @@ void QBEditor::setInitialSize()
 
     timerCallback();
 
-    auto width = manager.getEditorWidth();
-    auto height = manager.getEditorHeight();
+    // A stored size from a larger display, or a damaged one, would give a window that cannot be
+    // seen whole or closed: the first size is held within the limits on both sides.
+    auto size = juce::Point<int> (manager.getEditorWidth(), manager.getEditorHeight());
 
-    if (maxWidth > 0 && maxHeight > 0)
-    {
-        width = juce::jmin (width, maxWidth);
-        height = juce::jmin (height, maxHeight);
-    }
+    if (const auto limits = getSizeLimits())
+        size = limits->hold (size.x, size.y);
 
-    setSize (width, height);
+    setSize (size.x, size.y);
     startTimer (sizeCheckIntervalMs);
 }
 
@@ -344,6 +342,16 @@ int QBEditor::findDisplayHeight() const
                                                                             : displays.getPrimaryDisplay();
 
     return display != nullptr ? display->userArea.getHeight() : 0;
+}
+
+std::optional<QBEditor::SizeLimits> QBEditor::getSizeLimits() const
+{
+    const auto displayHeight = findDisplayHeight();
+
+    if (displayHeight <= 0)
+        return std::nullopt;
+
+    return sizeLimitsFor (displayHeight);
 }
 
 void QBEditor::timerCallback()

@@ -117,6 +117,9 @@ public:
     /** Recolours every hosted view with the current pack's colours. */
     void applyPackColours();
 
+    /** The limits on the display the editor is on, or would open on; none without a display. */
+    std::optional<SizeLimits> getSizeLimits() const;
+
     /** The limits last computed by the timer (0 before a display was found). */
     int getMaxWidth() const noexcept        { return maxWidth; }
     int getMaxHeight() const noexcept       { return maxHeight; }

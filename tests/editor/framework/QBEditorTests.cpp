@@ -101,6 +101,20 @@ TEST (QBEditorTests, SizeLimitsAreFourByThreeFromThirtyToNinetyFivePercentOfTheD
     EXPECT_EQ (limits.hold (100000, 100000), juce::Point<int> (1266, 950));
 }
 
+TEST (QBEditorTests, TheFirstSizeIsTheStoredSizeHeldWithinTheDisplaysLimits)
+{
+    struct Case { int width, height, expectedWidth, expectedHeight; };
+
+    for (const auto& c : { Case { 1024, 768, 1024, 768 }, Case { 1600, 1200, 1266, 950 }, Case { 12, 9, 400, 300 } })
+    {
+        OpenEditor open (1000);
+        open.manager().setEditorSize (c.width, c.height);
+        auto& editor = open.open();
+        EXPECT_EQ (editor.getWidth(), c.expectedWidth) << c.width;
+        EXPECT_EQ (editor.getHeight(), c.expectedHeight) << c.width;
+    }
+}
+
 TEST (QBEditorTests, TheDisplaySetsTheConstrainerAndCapsTheFirstSizeButTheTimerNeverResizes)
 {
     OpenEditor open (1000);
