@@ -337,6 +337,7 @@ void QBPackImportJob::handOverPack()
         }
 
         library.importPackFinished (index);
+        library.saveContent();
     });
 }
 
