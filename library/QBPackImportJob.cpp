@@ -8,6 +8,7 @@
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 #include "library/QBPackArchive.h"
+#include "library/QBPackImageCache.h"
 
 #include <algorithm>
 
@@ -147,12 +148,16 @@ bool QBPackImportJob::createFolders()
 
 void QBPackImportJob::importImages (const qbr::ZipReader& reader, const juce::XmlElement& description)
 {
-    pack->icon = extractImage (reader, description.getStringAttribute ("icon"));
-    pack->cover = extractImage (reader, description.getStringAttribute ("cover"));
-    pack->blurredCover = pack->cover;
+    const auto icon = extractImage (reader, description.getStringAttribute ("icon"));
+    const auto cover = extractImage (reader, description.getStringAttribute ("cover"));
+    const auto none = juce::File();
+
+    pack->icon = icon != none ? QBPackImageCache::makeIcon (icon) : QBLibraryPackImage();
+    pack->cover = cover != none ? QBPackImageCache::makeCover (cover) : QBLibraryPackImage();
+    pack->blurredCover = cover != none ? QBPackImageCache::makeBlurredCover (cover) : QBLibraryPackImage();
 }
 
-QBLibraryPackImage QBPackImportJob::extractImage (const qbr::ZipReader& reader, const juce::String& storedName)
+juce::File QBPackImportJob::extractImage (const qbr::ZipReader& reader, const juce::String& storedName)
 {
     // A picture named but not carried, or named unsafely, is dropped with its name.
     const auto entry = storedName.isEmpty() ? -1 : reader.findEntry (storedName);
@@ -164,7 +169,7 @@ QBLibraryPackImage QBPackImportJob::extractImage (const qbr::ZipReader& reader, 
     const auto target = getOwner().getImageCacheFolder().getChildFile (name).getNonexistentSibling();
     createdFiles.add (target);
 
-    return reader.extractEntryToFile (entry, target) ? QBLibraryPackImage::fromFile (target) : QBLibraryPackImage();
+    return reader.extractEntryToFile (entry, target) ? target : juce::File();
 }
 
 bool QBPackImportJob::importSamples (const qbr::ZipReader& reader, const juce::XmlElement& sounds)

@@ -53,7 +53,8 @@ private:
     bool importInto (const qbr::ZipReader& reader);
     bool createFolders();
     void importImages (const qbr::ZipReader& reader, const juce::XmlElement& description);
-    QBLibraryPackImage extractImage (const qbr::ZipReader& reader, const juce::String& storedName);
+    /** The picture's file in the image cache, or none when the archive does not carry it. */
+    juce::File extractImage (const qbr::ZipReader& reader, const juce::String& storedName);
     bool importSamples (const qbr::ZipReader& reader, const juce::XmlElement& sounds);
     bool importGroups (juce::XmlElement& groups);
     bool importPresets (const qbr::ZipReader& reader, const juce::XmlElement& presets);
