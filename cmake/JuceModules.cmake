@@ -40,3 +40,6 @@ target_include_directories(brindlex_juce INTERFACE
 target_compile_definitions(brindlex_juce INTERFACE
     $<TARGET_PROPERTY:brindlex_juce,COMPILE_DEFINITIONS>)
 set_target_properties(brindlex_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Line tables are enough for JUCE's own code (backtraces through it still name files and lines)
+# and compile about a fifth faster than full debug information.
+target_compile_options(brindlex_juce PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1>")
