@@ -5,7 +5,10 @@
 #include "core/QBStoredPath.h"
 #include "core/qbr/FileReplacement.h"
 #include "editor/framework/QBPopupController.h"
+#include "library/ArchiveSamplesJob.h"
+#include "library/LibraryTransferJob.h"
 #include "library/QBGroupManager.h"
+#include "library/QBSampleArchive.h"
 
 namespace
 {
@@ -72,10 +75,10 @@ public:
     {
     }
 
-    void writeOnce()
+    /** True when this call wrote the file. */
+    bool writeOnce()
     {
-        if (! started.exchange (true))
-            qbr::FileReplacement::writeXml (file, *document);
+        return ! started.exchange (true) && qbr::FileReplacement::writeXml (file, *document);
     }
 
 private:
@@ -112,9 +115,10 @@ QBLibraryManager::QBLibraryManager (QBManager& owner, const QBUserFolders& folde
 
 QBLibraryManager::~QBLibraryManager()
 {
+    aliveToken.reset();
     removeJobs ({});
 
-    for (const auto* progress : { &importProgress, &transferProgress, &exportProgress, &archiveProgress })
+    for (const auto* progress : { &importProgress, &transferProgress, &exportProgress, &archiveProgress, &groupManager->importProgress })
         manager.getPopupController().removePopupsBoundTo (progress);
 
     // A change whose write was still waiting goes to disk now rather than being lost.
@@ -280,6 +284,28 @@ void QBLibraryManager::saveContent()
     removeJobs (saveContentJobName);
     latestSave = write;
     addJob (saveContentJobName, [write] (QBLibraryJob&) { write->writeOnce(); });
+}
+
+bool QBLibraryManager::commitLibraryPath (const juce::File& folder)
+{
+    libraryPath = folder;
+
+    // Written here rather than on the pool: the caller deletes the old copies only once the
+    // file names the new place.
+    auto write = std::make_shared<LibraryFileWrite> (libraryFile, createLibraryDocument());
+    removeJobs (saveContentJobName);
+    latestSave = write;
+    const auto saved = libraryLoaded && write->writeOnce();
+
+    if (onLibraryPathChanged)
+        onLibraryPathChanged();
+
+    return saved;
+}
+
+void QBLibraryManager::setLibraryPath (juce::File&& newLocation)
+{
+    LibraryTransferJob::askToMove (*this, newLocation);
 }
 
 //==============================================================================
@@ -638,6 +664,27 @@ void QBLibraryManager::closeProgressPopup (QBPopupType type, int result)
     {
         library.manager.getPopupController().removePopupMessage (type, result);
     });
+}
+
+//==============================================================================
+bool QBLibraryManager::isPackUsingArchivedSamples (short packIndex) const
+{
+    if (! juce::isPositiveAndBelow ((int) packIndex, (int) packs.size()))
+        return false;
+
+    return QBSampleArchive (libraryPath, packs[(size_t) packIndex]->sampleFolder).isArchived();
+}
+
+void QBLibraryManager::setPackUsingArchivedSamples (short packIndex, bool archived)
+{
+    if (! juce::isPositiveAndBelow ((int) packIndex, (int) packs.size()) || isPackUsingArchivedSamples (packIndex) == archived)
+        return;
+
+    if (auto job = ArchiveSamplesJob::create (*this, *packs[(size_t) packIndex], archived))
+    {
+        archiveProgress = 0.0;
+        addJob (std::move (job));
+    }
 }
 
 //==============================================================================
