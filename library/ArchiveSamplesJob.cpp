@@ -91,11 +91,18 @@ void ArchiveSamplesJob::run()
     library.showProgressPopup (QBPopupType::processingProgress, library.archiveProgress);
 
     // The popup closes on every way out, an exception included.
-    struct PopupCloser
+    // The folder is free again as soon as the work is done, before the pool deletes the job.
+    struct Finisher
     {
         QBLibraryManager& library;
-        ~PopupCloser()  { library.closeProgressPopup (QBPopupType::processingProgress, 0); }
-    } closer { library };
+        std::unique_ptr<FolderClaim>& claim;
+
+        ~Finisher()
+        {
+            library.closeProgressPopup (QBPopupType::processingProgress, 0);
+            claim.reset();
+        }
+    } finisher { library, claim };
 
     if (! (archive ? archiveFiles() : extractFiles()))
         return;

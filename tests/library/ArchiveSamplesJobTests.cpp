@@ -173,7 +173,7 @@ TEST_F (SampleArchiving, CompactsAFlatFolderAndExpandsItAgainRewritingOnlyItsOwn
     EXPECT_EQ (readAll (importedPreset ("Drums/Broken")), broken);
 
     // "Processing..." opened and closed for each run, and nothing else was shown.
-    EXPECT_EQ (popupLog.states, juce::StringArray ({ "34", "", "34", "" }));
+    EXPECT_EQ (popupLog.states.joinIntoString ("|"), "34||34|");
 }
 
 TEST_F (SampleArchiving, AFolderThatCannotBeCompactedIsLeftAsItWas)
@@ -208,7 +208,7 @@ TEST_F (SampleArchiving, AFolderThatCannotBeCompactedIsLeftAsItWas)
         EXPECT_FALSE (archive().exists()) << c.what;
         EXPECT_EQ (filesAfter, filesBefore) << c.what;
         EXPECT_EQ (readAll (importedPreset ("Drums/Beat")), beat) << c.what;
-        EXPECT_EQ (popupLog.states, juce::StringArray ({ "34", "" })) << c.what;
+        EXPECT_EQ (popupLog.states.joinIntoString ("|"), "34|") << c.what;
     }
 }
 
