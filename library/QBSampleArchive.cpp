@@ -25,6 +25,20 @@ namespace
         return storedPath.fromLastOccurrenceOf ("/", false, false);
     }
 
+    /** A zip archive with no entries: nothing but its end record (which the zip reader does
+        not open, having no directory to read). */
+    bool isEmptyZip (const juce::File& file)
+    {
+        constexpr juce::int64 endRecordSize = 22;
+        juce::MemoryBlock bytes;
+
+        if (file.getSize() < endRecordSize || file.getSize() > endRecordSize + 0xffff || ! file.loadFileAsData (bytes))
+            return false;
+
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        return b[0] == 'P' && b[1] == 'K' && b[2] == 5 && b[3] == 6 && b[10] == 0 && b[11] == 0;
+    }
+
     void advance (std::atomic<double>& progress, double amount)
     {
         progress.store (juce::jlimit (0.0, 1.0, progress.load() + amount));
@@ -113,7 +127,7 @@ bool QBSampleArchive::extractFiles (std::atomic<double>& progress, const StopChe
 
     {
         const qbr::ZipReader reader (new juce::FileInputStream (archive), true);
-        ok = reader.isOpen();
+        ok = reader.isOpen() || isEmptyZip (archive);
         const auto numEntries = reader.getNumEntries();
 
         for (int i = 0; ok && i < numEntries; ++i)

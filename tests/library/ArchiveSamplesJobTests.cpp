@@ -18,7 +18,7 @@ using namespace ziptest;
 namespace
 {
 
-/** The types of the open popups each time the controller's popups change. */
+/** The types of the open popups each time one opens (a hidden controller hears of no removal). */
 struct PopupLog : juce::ComponentListener
 {
     explicit PopupLog (QBPopupController& controllerToWatch) : controller (controllerToWatch)   { controller.addComponentListener (this); }
@@ -33,8 +33,7 @@ struct PopupLog : juce::ComponentListener
             if (auto* popup = dynamic_cast<QBPopupController::Popup*> (child))
                 open.add (juce::String ((int) popup->getType()));
 
-        if (states.isEmpty() || states.strings.getLast() != open.joinIntoString (","))
-            states.add (open.joinIntoString (","));
+        states.add (open.joinIntoString (","));
     }
 
     QBPopupController& controller;
@@ -173,7 +172,8 @@ TEST_F (SampleArchiving, CompactsAFlatFolderAndExpandsItAgainRewritingOnlyItsOwn
     EXPECT_EQ (readAll (importedPreset ("Drums/Broken")), broken);
 
     // "Processing..." opened and closed for each run, and nothing else was shown.
-    EXPECT_EQ (popupLog.states.joinIntoString ("|"), "34||34|");
+    EXPECT_EQ (popupLog.states.joinIntoString ("|"), "34|34");
+    EXPECT_TRUE (popups().getPopupQueue().empty());
 }
 
 TEST_F (SampleArchiving, AFolderThatCannotBeCompactedIsLeftAsItWas)
@@ -208,7 +208,8 @@ TEST_F (SampleArchiving, AFolderThatCannotBeCompactedIsLeftAsItWas)
         EXPECT_FALSE (archive().exists()) << c.what;
         EXPECT_EQ (filesAfter, filesBefore) << c.what;
         EXPECT_EQ (readAll (importedPreset ("Drums/Beat")), beat) << c.what;
-        EXPECT_EQ (popupLog.states.joinIntoString ("|"), "34|") << c.what;
+        EXPECT_EQ (popupLog.states.joinIntoString ("|"), "34") << c.what;
+        EXPECT_TRUE (popups().getPopupQueue().empty()) << c.what;
     }
 }
 
