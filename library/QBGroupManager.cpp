@@ -8,6 +8,8 @@
 #include "engine/performance/QBXmlFile.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
+#include "library/GroupExportJob.h"
+#include "library/GroupImportJob.h"
 #include "library/QBLibraryManager.h"
 
 #include <algorithm>
@@ -463,6 +465,40 @@ void QBGroupManager::setShowGroupPopupForSoundEditor (bool show)
     refreshGroupList();
     showGroupPopupForSoundEditor = show;
     listeners.call ([this] (Listener& l) { l.showGroupPopupForSoundEditorChanged (showGroupPopupForSoundEditor); });
+}
+
+//==============================================================================
+void QBGroupManager::exportGroup (const juce::File& target, std::function<void()> onDone)
+{
+    const auto reference = getGroupName (manager.getSoundEditorLayer());
+
+    // The archive replaces the target only once it is complete, so the target is not deleted
+    // here: only a folder in its place, or one that cannot be made around it, fails now.
+    if (reference.isEmpty() || ! isGroupListed (reference) || target == juce::File()
+        || target.isDirectory() || target.getParentDirectory().createDirectory().failed())
+    {
+        manager.getPopupController().addPopupMessage (QBPopupType::groupExportFailed);
+        return;
+    }
+
+    library.addJob (std::make_unique<GroupExportJob> (library, reference, target, std::move (onDone)));
+}
+
+void QBGroupManager::importGroup (const juce::URL& source, juce::uint8 layer)
+{
+    if (layer < numLayers)
+        library.addJob (std::make_unique<GroupImportJob> (library, source, layer));
+}
+
+void QBGroupManager::importGroupFinished()
+{
+    manager.getPopupController().removePopupMessage (QBPopupType::loadingProgress, 0);
+
+    applyOnMessageThread ([] (QBGroupManager& groups)
+    {
+        groups.showGroupPopupForSoundEditor = false;
+        groups.listeners.call ([] (Listener& l) { l.showGroupPopupForSoundEditorChanged (false); });
+    });
 }
 
 //==============================================================================

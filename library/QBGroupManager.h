@@ -6,6 +6,7 @@
 #include "engine/sampler/streaming/QBSampleLocation.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -153,6 +154,19 @@ public:
     /** The sound editor's save-as waits for a name; the sound editor sets it on the first press. */
     bool saveAsPending = false;
 
+    //==============================================================================
+    // Group archives (".qvgroup").
+
+    /** Exports the sound-editor layer's group into the archive file `target` on the shared
+        pool; onDone runs there once the archive has been written or failed. A layer without a
+        listed group, or a target that cannot be written, is reported with popup 12 and onDone
+        is dropped. Message thread. */
+    void exportGroup (const juce::File& target, std::function<void()> onDone);
+
+    /** Imports the group archive at `source` (a local file) on the shared pool and loads the
+        group into the layer; failures are reported by popups. Message thread. */
+    void importGroup (const juce::URL& source, juce::uint8 layer);
+
     /** Progress of a running group import, 0 to 1, read by its progress popup. */
     std::atomic<double> importProgress { 0.0 };
 
@@ -164,6 +178,11 @@ public:
     QBSampleLocation resolveSamplePath (const juce::String& storedPath) const;
 
 private:
+    friend class GroupImportJob;
+
+    /** Closes the import's progress popup and the sound editor's group popup. Any thread. */
+    void importGroupFinished();
+
     // Sound-list changes by the user mark the layer touched.
     void soundsRemoved (bool, juce::uint8 layer) override;
     void soundMappedAcrossKeyboard (QBSamplerSound* sound) override;

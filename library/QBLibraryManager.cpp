@@ -6,6 +6,8 @@
 #include "core/qbr/FileReplacement.h"
 #include "editor/framework/QBPopupController.h"
 #include "editor/framework/QBImages.h"
+#include "library/ArchiveSamplesJob.h"
+#include "library/LibraryTransferJob.h"
 #include "library/QBCreatePackImageJob.h"
 #include "library/QBGroupManager.h"
 #include "library/QBPackCoverJob.h"
@@ -13,6 +15,7 @@
 #include "library/QBPackImageCache.h"
 #include "library/QBPackImportJob.h"
 #include "library/QBPresetAudition.h"
+#include "library/QBSampleArchive.h"
 
 namespace
 {
@@ -81,10 +84,10 @@ public:
     {
     }
 
-    void writeOnce()
+    /** True when this call wrote the file. */
+    bool writeOnce()
     {
-        if (! started.exchange (true))
-            qbr::FileReplacement::writeXml (file, *document);
+        return ! started.exchange (true) && qbr::FileReplacement::writeXml (file, *document);
     }
 
 private:
@@ -123,9 +126,10 @@ QBLibraryManager::QBLibraryManager (QBManager& owner, const QBUserFolders& folde
 
 QBLibraryManager::~QBLibraryManager()
 {
+    aliveToken.reset();
     removeJobs ({});
 
-    for (const auto* progress : { &importProgress, &transferProgress, &exportProgress, &archiveProgress })
+    for (const auto* progress : { &importProgress, &transferProgress, &exportProgress, &archiveProgress, &groupManager->importProgress })
         manager.getPopupController().removePopupsBoundTo (progress);
 
     // A change whose write was still waiting goes to disk now rather than being lost.
@@ -291,6 +295,28 @@ void QBLibraryManager::saveContent()
     removeJobs (saveContentJobName);
     latestSave = write;
     addJob (saveContentJobName, [write] (QBLibraryJob&) { write->writeOnce(); });
+}
+
+bool QBLibraryManager::commitLibraryPath (const juce::File& folder)
+{
+    libraryPath = folder;
+
+    // Written here rather than on the pool: the caller deletes the old copies only once the
+    // file names the new place.
+    auto write = std::make_shared<LibraryFileWrite> (libraryFile, createLibraryDocument());
+    removeJobs (saveContentJobName);
+    latestSave = write;
+    const auto saved = libraryLoaded && write->writeOnce();
+
+    if (onLibraryPathChanged)
+        onLibraryPathChanged();
+
+    return saved;
+}
+
+void QBLibraryManager::setLibraryPath (juce::File&& newLocation)
+{
+    LibraryTransferJob::askToMove (*this, newLocation);
 }
 
 //==============================================================================
@@ -935,6 +961,27 @@ void QBLibraryManager::postPopup (QBPopupType type, const juce::String& text)
     {
         library.manager.getPopupController().addPopupMessage (type, text);
     });
+}
+
+//==============================================================================
+bool QBLibraryManager::isPackUsingArchivedSamples (short packIndex) const
+{
+    if (! juce::isPositiveAndBelow ((int) packIndex, (int) packs.size()))
+        return false;
+
+    return QBSampleArchive (libraryPath, packs[(size_t) packIndex]->sampleFolder).isArchived();
+}
+
+void QBLibraryManager::setPackUsingArchivedSamples (short packIndex, bool archived)
+{
+    if (! juce::isPositiveAndBelow ((int) packIndex, (int) packs.size()) || isPackUsingArchivedSamples (packIndex) == archived)
+        return;
+
+    if (auto job = ArchiveSamplesJob::create (*this, *packs[(size_t) packIndex], archived))
+    {
+        archiveProgress = 0.0;
+        addJob (std::move (job));
+    }
 }
 
 //==============================================================================

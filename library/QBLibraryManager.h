@@ -318,6 +318,33 @@ public:
     void postPopup (QBPopupType type, const juce::String& text = {});
 
     //==============================================================================
+    // The sample library's location.
+
+    /** Asks whether to move the sample library into `newLocation` and moves it on the shared
+        pool when the answer is yes (see LibraryTransferJob). Nothing happens for an empty
+        path, the current folder (compared exactly) or a folder that does not exist. Message
+        thread. */
+    void setLibraryPath (juce::File&& newLocation);
+
+    /** Called on the message thread when the location has changed; may be empty. */
+    std::function<void()> onLibraryPathChanged;
+
+    /** Expires when the manager goes: answers to its popups check it first. */
+    std::weak_ptr<bool> getAliveToken() const noexcept              { return aliveToken; }
+
+    //==============================================================================
+    // Sample archiving.
+
+    /** The pack's sample folder directly holds "samples.qvsample"; false for a pack that
+        names no folder, or none that exists. Message thread. */
+    bool isPackUsingArchivedSamples (short packIndex) const;
+
+    /** Compacts (true) or expands (false) the pack's samples on the shared pool. Does nothing
+        when the pack is already in that state, or a job for its folder is queued or running.
+        Message thread. */
+    void setPackUsingArchivedSamples (short packIndex, bool archived);
+
+    //==============================================================================
     // Pack archives (".qvpack").
 
     /** Starts importing a local pack archive on the shared pool, after dropping the pack being
@@ -347,6 +374,11 @@ public:
 
 private:
     class LibraryFileWrite;
+    friend class LibraryTransferJob;
+
+    /** Makes the folder the sample library and writes the library file at once; true when the
+        file names it. Message thread. */
+    bool commitLibraryPath (const juce::File& folder);
 
     bool createFolderTree();
     void readLibraryFile();
@@ -381,6 +413,8 @@ private:
     bool libraryLoaded = false;
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;
+
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 
     // The newest library-file write; finished on destruction when its job never ran.
     std::shared_ptr<LibraryFileWrite> latestSave;

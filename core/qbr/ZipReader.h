@@ -27,6 +27,10 @@ public:
     ZipReader (juce::InputStream* source, bool ownsSource);
     ~ZipReader();
 
+    /** False when the source was missing or held no readable archive; an archive without
+        entries is open. */
+    bool isOpen() const noexcept                    { return state != nullptr; }
+
     int getNumEntries() const;
 
     /** The stored name as UTF-8, with every "\\" turned into "/"; "" when there is none. */
