@@ -194,6 +194,8 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
         element.setAttribute ("e-mapLines", showMappedRange ? 1 : 0);
     }
 
+    xyPad->saveToXml (element.createNewChildElement ("XYPAD"));
+
     auto* layersElement = element.createNewChildElement ("Layers");
     auto& groups = libraryManager->getGroupManager();
 
@@ -221,8 +223,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
     if (! asPreset)
         midiManager.saveToXml (element.createNewChildElement ("MidiManager"));
 
-    midiManager.getMappingsManager().saveToXml (element, asPreset);
-    xyPad->saveToXml (element);
+    midiManager.getMappingsManager().saveToXml (element.createNewChildElement ("Midi"), asPreset);
 }
 
 void QBManager::loadState (const juce::XmlElement* element, bool asPreset)
