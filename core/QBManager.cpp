@@ -194,8 +194,6 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
         element.setAttribute ("e-mapLines", showMappedRange ? 1 : 0);
     }
 
-    xyPad->saveToXml (element.createNewChildElement ("XYPAD"));
-
     auto* layersElement = element.createNewChildElement ("Layers");
     auto& groups = libraryManager->getGroupManager();
 
@@ -224,6 +222,7 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
         midiManager.saveToXml (element.createNewChildElement ("MidiManager"));
 
     midiManager.getMappingsManager().saveToXml (element.createNewChildElement ("Midi"), asPreset);
+    xyPad->saveToXml (element.createNewChildElement ("XYPAD"));
 }
 
 void QBManager::loadState (const juce::XmlElement* element, bool asPreset)
