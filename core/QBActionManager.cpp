@@ -205,9 +205,9 @@ void QBActionManager::recordXYPad (XYPadRecord& record)
     record.distance = pad.getDistance();
     record.movementActive = pad.isMovementActive() ? 1 : 0;
     record.movementSync = pad.isMovementSyncActive() ? 1 : 0;
-    record.movementShape = pad.getMovementShape();
+    record.movementShape = (juce::uint8) pad.getMovementShape();
     record.movementFrequency = pad.getMovementFrequency();
-    record.movementLoopLength = pad.getMovementLoopLength();
+    record.movementLoopLength = (juce::uint8) pad.getMovementLoopLength();
 }
 
 //==============================================================================
@@ -349,7 +349,7 @@ void QBActionManager::restoreXYPad (const XYPadRecord& record)
     if (! QBProgramKind::isStandaloneProgram())
         pad.setMovementSyncActive (record.movementSync != 0);
 
-    pad.setMovementShapeSelected (record.movementShape);
+    pad.setMovementShapeSelected ((QBMovementShapes) record.movementShape);
     pad.setMovementFrequency (record.movementFrequency);
-    pad.setMovementLoopLengthRate (record.movementLoopLength);
+    pad.setMovementLoopLengthRate ((QBLoopLength) record.movementLoopLength);
 }

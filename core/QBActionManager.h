@@ -83,7 +83,7 @@ public:
         juce::uint8 active = 0;
         float angle = 0.0f, distance = 0.0f;
         juce::uint8 movementActive = 0, movementSync = 0, movementShape = 0;
-        double movementFrequency = 0.0;   // the pad's own precision
+        float movementFrequency = 0.0f;
         juce::uint8 movementLoopLength = 0;
     };
 

@@ -221,8 +221,8 @@ void QBManager::saveState (juce::XmlElement& element, bool asPreset)
     if (! asPreset)
         midiManager.saveToXml (element.createNewChildElement ("MidiManager"));
 
-    midiManager.getMappingsManager().saveToXml (element, asPreset);
-    xyPad->saveToXml (element);
+    midiManager.getMappingsManager().saveToXml (element.createNewChildElement ("Midi"), asPreset);
+    xyPad->saveToXml (element.createNewChildElement ("XYPAD"));
 }
 
 void QBManager::loadState (const juce::XmlElement* element, bool asPreset)

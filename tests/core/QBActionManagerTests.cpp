@@ -352,9 +352,9 @@ std::vector<SettingCase> recordedSettings()
         { "pad position",       [] (QBManager& m) { m.getXYPad().setPosition (1.2f, 0.7f); },             padText },
         { "pad movement",       [] (QBManager& m) { m.getXYPad().setMovementActive (true); },             padText },
         { "pad movement sync",  [] (QBManager& m) { m.getXYPad().setMovementSyncActive (true); },         padText },
-        { "pad movement shape", [] (QBManager& m) { m.getXYPad().setMovementShapeSelected (7); },         padText },
+        { "pad movement shape", [] (QBManager& m) { m.getXYPad().setMovementShapeSelected (QBMovementShapes::RandomMove); }, padText },
         { "pad movement rate",  [] (QBManager& m) { m.getXYPad().setMovementFrequency (3.5); },           padText },
-        { "pad loop length",    [] (QBManager& m) { m.getXYPad().setMovementLoopLengthRate (2); },        padText },
+        { "pad loop length",    [] (QBManager& m) { m.getXYPad().setMovementLoopLengthRate (QBLoopLength::quarter); }, padText },
     };
 }
 

@@ -150,12 +150,6 @@ bool isSilent (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-double advancedPhase (double phase, double increment, int numSamples)
-{
-    const auto advanced = phase + increment * numSamples;
-    return advanced - std::floor (advanced);
-}
-
 //==============================================================================
 class ProcessorTest : public ::testing::Test
 {
@@ -493,6 +487,10 @@ TEST_F (QBProcessorMidiTest, TheInputChannelIsMatchedAgainstTheChannelAMessageAr
 
 TEST_F (QBProcessorMidiTest, MpeTimbreAndPressureReachTheMappingsWhileTheLayersPlayNotesAndBends)
 {
+    auto& mappings = manager().getMidiManager().getMappingsManager();
+    mappings.attachToSlide ("VOLUME LAYER 2");
+    mappings.attachToAftertouch ("VOLUME LAYER 3");
+
     auto midi = midiOf ({
         { 0,  juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) },
         { 10, juce::MidiMessage::controllerEvent (2, 74, 90) },
@@ -503,14 +501,8 @@ TEST_F (QBProcessorMidiTest, MpeTimbreAndPressureReachTheMappingsWhileTheLayersP
     process (midi);
 
     auto& midiManager = manager().getMidiManager();
-    const auto applied = midiManager.getMappingsManager().getAppliedValues();
-    const auto hasApplied = [&applied] (int source, int value)
-    {
-        return std::find (applied.begin(), applied.end(), QBMidiMappingsManager::AppliedValue { source, value, false }) != applied.end();
-    };
-
-    EXPECT_TRUE (hasApplied (-2, 90)) << "member-channel timbre is the slide source";
-    EXPECT_TRUE (hasApplied (-1, 70)) << "channel pressure is the aftertouch source";
+    EXPECT_FLOAT_EQ (manager().getLayer (1).getVolume(), 90.0f / 127.0f) << "member-channel timbre is the slide source";
+    EXPECT_FLOAT_EQ (manager().getLayer (2).getVolume(), 70.0f / 127.0f) << "channel pressure is the aftertouch source";
     EXPECT_EQ (midiManager.getPitchBend(), 12000);
     EXPECT_EQ (midiManager.getInputInstrument().getNote (2, 60).timbre, juce::MPEValue::from7BitInt (90));
 
@@ -525,6 +517,7 @@ TEST_F (QBProcessorMidiTest, WithAnInputChannelOtherChannelsStillDriveTheMapping
 {
     auto& midiManager = manager().getMidiManager();
     midiManager.setInputChannel (3);
+    midiManager.getMappingsManager().learnMidiAssignment ("VOLUME LAYER 1");
 
     auto midi = midiOf ({
         { 0, juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100) },
@@ -534,8 +527,9 @@ TEST_F (QBProcessorMidiTest, WithAnInputChannelOtherChannelsStillDriveTheMapping
     process (midi);
 
     EXPECT_EQ (midiManager.getInputInstrument().getNumPlayingNotes(), 0);
-    EXPECT_EQ (midiManager.getMappingsManager().getAppliedValues(),
-               (std::vector<QBMidiMappingsManager::AppliedValue> { { 7, 100, false } }));
+    EXPECT_FALSE (midiManager.getMappingsManager().isLearning());
+    EXPECT_TRUE (midiManager.getMappingsManager().isMapped ("VOLUME LAYER 1"));
+    EXPECT_FLOAT_EQ (manager().getLayer (0).getVolume(), 100.0f / 127.0f);
 }
 
 TEST_F (QBProcessorMidiTest, ALayersMidiGoesToItsDeviceAtItsTimeInTheBlock)
@@ -658,9 +652,11 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
             phases[(size_t) i] = engine.getPhase();
         }
 
+        // The pad moves only while it is on and its movement runs.
         auto& pad = manager().getXYPad();
-        ASSERT_GT (pad.getMovementIncrement(), 0.0);
-        const auto padPosition = pad.getMovementPosition();
+        ASSERT_FLOAT_EQ (pad.getPhaseIncrement(), pad.getMovementFrequency() / (float) sampleRate);
+        pad.setActive (true);
+        pad.setMovementActive (true);
 
         process();
 
@@ -671,7 +667,7 @@ TEST_F (QBProcessorPreRollTest, ModulationEnginesAndTheXYPadAdvanceByTheWholeBlo
             EXPECT_NEAR (engine.getPhase(), phases[(size_t) i] + engine.getPhaseIncrement() * blockSize, 1e-4) << "engine " << i;
         }
 
-        EXPECT_NEAR (pad.getMovementPosition(), advancedPhase (padPosition, pad.getMovementIncrement(), blockSize), 1e-12);
+        EXPECT_NEAR (pad.getPhase(), pad.getPhaseIncrement() * blockSize, 1e-6);
     }
 }
 

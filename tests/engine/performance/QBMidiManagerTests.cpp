@@ -24,7 +24,6 @@
 namespace
 {
 
-using Applied = QBMidiMappingsManager::AppliedValue;
 
 /** Records every notification as text: "bend 9000", "notes off 3 1" (channel, layer), ... */
 struct MidiSpy : public QBMidiManager::Listener
@@ -100,7 +99,8 @@ protected:
     QBMidiManager& midi()       { return manager().getMidiManager(); }
     QBArpEngine& arp (int i)    { return manager().getLayer (i).getArpEngine(); }
 
-    std::vector<Applied> applied()  { return midi().getMappingsManager().getAppliedValues(); }
+    QBMidiMappingsManager& mappings()   { return midi().getMappingsManager(); }
+    float volume (int layer)            { return manager().getLayer (layer).getVolume(); }
 
     /** The arpeggiator of a layer has sent one note that is still sounding. */
     void giveNoteOut (int layer, int note)
@@ -177,12 +177,13 @@ TEST_F (MidiManagerTest, AllFiveInstrumentsShareOneLowerZoneWhoseRangesAreTheDep
 TEST_F (MidiManagerTest, TheInputChannelKeepsOtherChannelsFromTheInputInstrumentButNotFromTheMappings)
 {
     midi().setInputChannel (3);
+    mappings().learnMidiAssignment ("VOLUME LAYER 1");
 
     midi().processMidi (midiOf ({ juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100),
                                   juce::MidiMessage::controllerEvent (4, 7, 99) }));
 
     EXPECT_EQ (midi().getInputInstrument().getNumPlayingNotes(), 0);
-    EXPECT_EQ (applied(), (std::vector<Applied> { { 7, 99, false } }));
+    EXPECT_FLOAT_EQ (volume (0), 99.0f / 127.0f);
 
     midi().processMidi (midiOf ({ juce::MidiMessage::noteOn (3, 62, (juce::uint8) 100) }));
     EXPECT_EQ (midi().getInputInstrument().getNumPlayingNotes(), 1);
@@ -217,38 +218,42 @@ TEST_F (MidiManagerTest, APitchWheelOnTheMasterChannelBendsEveryLayerByTheGlobal
 
 TEST_F (MidiManagerTest, TheModulationWheelReachesTheMappingsAsSourceOneOncePerValue)
 {
+    mappings().attachToModWheel ("VOLUME LAYER 1", false);
     midi().processMidi (midiOf ({ juce::MidiMessage::controllerEvent (5, 1, 40), juce::MidiMessage::controllerEvent (5, 1, 40) }));
-    midi().setModulationWheel (41);
+    EXPECT_FLOAT_EQ (volume (0), 40.0f / 127.0f);
 
+    midi().setModulationWheel (41);
     EXPECT_EQ (midi().getModulationWheel(), 41);
-    // Controller 1 moves the wheel, which applies its new value before the controller's own
-    // value is applied.
-    EXPECT_EQ (applied(), (std::vector<Applied> { { 1, 40, true }, { 1, 40, false }, { 1, 40, false }, { 1, 41, true } }));
+    EXPECT_FLOAT_EQ (volume (0), 41.0f / 127.0f);
     EXPECT_EQ (spy.calls, (std::vector<std::string> { "wheel 40", "wheel 41" }));
 }
 
 TEST_F (MidiManagerTest, ANewSevenBitTimbreGoesToTheSlideMappingsOnce)
 {
+    // Controller 74 itself drives layer 1, the slide drives layer 2.
+    mappings().learnMidiAssignment ("VOLUME LAYER 1");
+    mappings().attachToSlide ("VOLUME LAYER 2");
     midi().processMidi (midiOf ({ juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100),
                                   juce::MidiMessage::controllerEvent (2, 74, 100),
                                   juce::MidiMessage::controllerEvent (2, 74, 100) }));
-    EXPECT_EQ (applied(), (std::vector<Applied> { { 74, 100, false }, { -2, 100, false }, { 74, 100, false } }));
+    EXPECT_FLOAT_EQ (volume (0), 100.0f / 127.0f);
+    EXPECT_FLOAT_EQ (volume (1), 100.0f / 127.0f);
 
     // Fourteen bits: only the high seven count, so a new low part alone changes nothing.
-    midi().getMappingsManager().clearAppliedValues();
+    manager().getLayer (1).setVolume (0.0f, false, false);
     midi().processMidi (midiOf ({ juce::MidiMessage::controllerEvent (2, 106, 5), juce::MidiMessage::controllerEvent (2, 74, 100) }));
-    EXPECT_EQ (applied(), (std::vector<Applied> { { 106, 5, false }, { 74, 100, false } }));
+    EXPECT_EQ (volume (1), 0.0f);
 
-    midi().getMappingsManager().clearAppliedValues();
     midi().processMidi (midiOf ({ juce::MidiMessage::controllerEvent (2, 74, 101) }));
-    EXPECT_EQ (applied(), (std::vector<Applied> { { 74, 101, false }, { -2, 101, false } }));
+    EXPECT_FLOAT_EQ (volume (1), 101.0f / 127.0f);
 }
 
 TEST_F (MidiManagerTest, ChannelPressureOfAnyChannelIsTheAftertouchSource)
 {
     midi().setInputChannel (9);
+    mappings().attachToAftertouch ("VOLUME LAYER 4");
     midi().processMidi (midiOf ({ juce::MidiMessage::channelPressureChange (4, 77) }));
-    EXPECT_EQ (applied(), (std::vector<Applied> { { -1, 77, false } }));
+    EXPECT_FLOAT_EQ (volume (3), 77.0f / 127.0f);
 }
 
 //==============================================================================
