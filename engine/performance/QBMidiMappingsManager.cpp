@@ -96,13 +96,67 @@ bool QBMidiMappingsManager::isAttachedToModWheel (const juce::String& name) cons
     return wheelAssignments.count (name) > 0;
 }
 
-void QBMidiMappingsManager::attachToAftertouch (const juce::String& name)      { attach (aftertouchAssignments, name); }
-void QBMidiMappingsManager::detachFromAftertouch (const juce::String& name)    { detach (aftertouchAssignments, name); }
-bool QBMidiMappingsManager::isAttachedToAftertouch (const juce::String& name) const { return holds (aftertouchAssignments, name); }
+bool QBMidiMappingsManager::isModWheelInverted (const juce::String& name) const
+{
+    const juce::ScopedLock sl (tableLock);
+    const auto entry = wheelAssignments.find (name);
+    return entry != wheelAssignments.end() && entry->second;
+}
 
-void QBMidiMappingsManager::attachToSlide (const juce::String& name)           { attach (slideAssignments, name); }
-void QBMidiMappingsManager::detachFromSlide (const juce::String& name)         { detach (slideAssignments, name); }
+// An attached target without a range gets the whole range; detaching drops the range with it.
+void QBMidiMappingsManager::attachToAftertouch (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    aftertouchRanges.emplace (name, std::make_pair (0.0f, 1.0f));
+    attach (aftertouchAssignments, name);
+}
+
+void QBMidiMappingsManager::detachFromAftertouch (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    aftertouchRanges.erase (name);
+    detach (aftertouchAssignments, name);
+}
+
+bool QBMidiMappingsManager::isAttachedToAftertouch (const juce::String& name) const { return holds (aftertouchAssignments, name); }
+std::pair<float, float> QBMidiMappingsManager::getAftertouchRange (const juce::String& name) const  { return rangeOf (aftertouchRanges, name); }
+
+void QBMidiMappingsManager::setAftertouchRange (const juce::String& name, float rangeMin, float rangeMax)
+{
+    const juce::ScopedLock sl (tableLock);
+    aftertouchRanges[name] = { rangeMin, rangeMax };
+}
+
+void QBMidiMappingsManager::attachToSlide (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    slideRanges.emplace (name, std::make_pair (0.0f, 1.0f));
+    attach (slideAssignments, name);
+}
+
+void QBMidiMappingsManager::detachFromSlide (const juce::String& name)
+{
+    const juce::ScopedLock sl (tableLock);
+    slideRanges.erase (name);
+    detach (slideAssignments, name);
+}
+
 bool QBMidiMappingsManager::isAttachedToSlide (const juce::String& name) const { return holds (slideAssignments, name); }
+std::pair<float, float> QBMidiMappingsManager::getSlideRange (const juce::String& name) const   { return rangeOf (slideRanges, name); }
+
+void QBMidiMappingsManager::setSlideRange (const juce::String& name, float rangeMin, float rangeMax)
+{
+    const juce::ScopedLock sl (tableLock);
+    slideRanges[name] = { rangeMin, rangeMax };
+}
+
+std::pair<float, float> QBMidiMappingsManager::rangeOf (const std::map<juce::String, std::pair<float, float>>& ranges,
+                                                         const juce::String& name) const
+{
+    const juce::ScopedLock sl (tableLock);
+    const auto entry = ranges.find (name);
+    return entry != ranges.end() ? entry->second : std::make_pair (0.0f, 1.0f);
+}
 
 void QBMidiMappingsManager::attach (std::set<juce::String>& table, const juce::String& name)
 {

@@ -70,14 +70,21 @@ public:
     void attachToModWheel (const juce::String& name, bool inverted);
     void detachFromModWheel (const juce::String& name);
     bool isAttachedToModWheel (const juce::String& name) const;
+    bool isModWheelInverted (const juce::String& name) const;
 
     void attachToAftertouch (const juce::String& name);
     void detachFromAftertouch (const juce::String& name);
     bool isAttachedToAftertouch (const juce::String& name) const;
 
+    /** A target's range, kept also while it is not attached; (0, 1) when it has none. */
+    std::pair<float, float> getAftertouchRange (const juce::String& name) const;
+    void setAftertouchRange (const juce::String& name, float rangeMin, float rangeMax);
+
     void attachToSlide (const juce::String& name);
     void detachFromSlide (const juce::String& name);
     bool isAttachedToSlide (const juce::String& name) const;
+    std::pair<float, float> getSlideRange (const juce::String& name) const;
+    void setSlideRange (const juce::String& name, float rangeMin, float rangeMax);
 
     /** Every name that any table holds, once each, in name order (a copy). */
     juce::StringArray getMappedNames() const;
@@ -89,6 +96,7 @@ private:
     void attach (std::set<juce::String>& table, const juce::String& name);
     void detach (std::set<juce::String>& table, const juce::String& name);
     bool holds (const std::set<juce::String>& table, const juce::String& name) const;
+    std::pair<float, float> rangeOf (const std::map<juce::String, std::pair<float, float>>& ranges, const juce::String& name) const;
 
     QBManager& manager;
 
@@ -96,6 +104,7 @@ private:
     std::map<juce::String, int> controllerAssignments;
     std::map<juce::String, bool> wheelAssignments;   // inverted
     std::set<juce::String> aftertouchAssignments, slideAssignments;
+    std::map<juce::String, std::pair<float, float>> aftertouchRanges, slideRanges;
     juce::String learnName;
     bool learning = false;
 
