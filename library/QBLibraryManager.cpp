@@ -4,7 +4,6 @@
 #include "core/QBManager.h"
 #include "core/QBStoredPath.h"
 #include "core/qbr/FileReplacement.h"
-#include "editor/framework/QBImages.h"
 #include "editor/framework/QBPopupController.h"
 #include "editor/framework/QBImages.h"
 #include "library/QBCreatePackImageJob.h"
@@ -884,17 +883,6 @@ juce::Colour QBLibraryManager::getPackColour (juce::uint8 index) const
         case 6:  return juce::Colour (pack != nullptr ? pack->buttonBackground : Pack::defaultButtonBackground);
         default: return juce::Colour (0xFFFFFFFF);
     }
-}
-
-juce::Image QBLibraryManager::getPackCoverImage (int width, int height) const
-{
-    if (const auto* pack = getCurrentPack(); pack != nullptr && pack->cover.loader)
-        return pack->cover.loader (width, height);
-
-    if (auto* picture = dynamic_cast<juce::DrawableImage*> (QBImages::getDrawable ("Brindlex_INIT")))
-        return picture->getImage();
-
-    return {};
 }
 
 //==============================================================================

@@ -283,9 +283,6 @@ public:
         colours, 4 and 5 the gradient, 6 the button background; any other index is white. */
     juce::Colour getPackColour (juce::uint8 index) const;
 
-    /** The current pack's cover at that size, or the built-in cover without one. */
-    juce::Image getPackCoverImage (int width, int height) const;
-
     juce::uint8 getColourPickerIndex() const noexcept               { return colourPickerIndex; }
     void setColourPickerIndex (juce::uint8 index) noexcept          { colourPickerIndex = index; }
 
