@@ -106,7 +106,7 @@ void QBStandaloneHolder::loadState()
     if (! state.has_value())
         return;
 
-    manager->setEditorSize (state->editorWidth, state->editorHeight);
+    manager->setEditorSize (state->editorWidth, state->editorHeight, true);
 
     if (! state->hasSettings)
         return;

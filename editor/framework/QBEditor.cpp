@@ -5,6 +5,7 @@
 #include "editor/framework/QBArpPatternPopupMenu.h"
 #include "editor/framework/QBControlsPanel.h"
 #include "editor/framework/QBEffectsPanel.h"
+#include "editor/framework/QBExterior.h"
 #include "editor/framework/QBGroupPopupMenu.h"
 #include "editor/framework/QBInfoPanel.h"
 #include "editor/framework/QBLayersPanel.h"
@@ -24,8 +25,11 @@
 #include "editor/sounds/QBSoundsEditorPanel.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBArpEngine.h"
+#include "engine/performance/QBChordEngine.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
+#include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 
@@ -146,6 +150,9 @@ QBEditor::QBEditor (QBProcessor& owner)
     infoPanel->setAlwaysOnTop (true);
     settingsPanel->setAlwaysOnTop (true);
 
+    exterior = std::make_unique<QBExterior> (manager);
+    addAndMakeVisible (*exterior);
+
     soundsEditorPanel = std::make_unique<QBSoundsEditorPanel> (manager);
     addChildComponent (*soundsEditorPanel);
 
@@ -153,8 +160,22 @@ QBEditor::QBEditor (QBProcessor& owner)
     createPopups();
     lendPopupController();
     setInitialSize();
+
+    if (QBProgramKind::isStandaloneProgram())
+    {
+        registerNoteKeys();
+        addKeyListener (this);
+    }
+
     showStartingPage();
 
+    touchAndHold.callback = [this] (const juce::MouseEvent* event)
+    {
+        if (event->mods.isRightButtonDown())
+            showPopUpForComponent (*event);
+    };
+
+    addMouseListener (this, true);
     addComponentListener (this);
 
     manager.addListener (this);
@@ -179,11 +200,17 @@ QBEditor::~QBEditor()
     manager.getLibraryManager().removeListener (this);
     manager.removeListener (this);
     removeComponentListener (this);
+    removeMouseListener (this);
+    removeKeyListener (this);
 
     arpPatternPopupMenu.reset();
     groupPopupMenu.reset();
+    exterior.reset();
     tooltipWindow.reset();
+    touchAndHold.stopTimer();
     contextMenu.reset();
+    slideRangeItem.reset();
+    aftertouchRangeItem.reset();
     infoPanel.reset();
     libraryPanel.reset();
     tagSelectorPanel.reset();
@@ -415,6 +442,11 @@ void QBEditor::resized()
     soundsEditorPanel->setBounds (whole);
 
     cachedPackChanged();
+
+    exterior->pageArea = pageArea;
+    exterior->layersArea = layersPanel->getBounds();
+    exterior->repaint();
+    exterior->setBounds (whole);
 }
 
 //==============================================================================
@@ -425,7 +457,7 @@ void QBEditor::setCurrentEditorPanel (QBEditorPanel panel)
     mainPanel->setVisible (page == 0);
 
     if ((page == 0 && ! soundEditorShown) || (previousPage == 0 && page != 5 && ! soundEditorShown))
-        repaint();
+        exterior->repaint();
 
     previousPage = page;
     soundEditorShown = page == 5;
@@ -533,7 +565,7 @@ void QBEditor::presetPreviewChanged()
 {
     layersPanel->updateColours();
     layersPanel->repaint();
-    repaint();
+    exterior->repaint();
 }
 
 void QBEditor::applyPackColours()
@@ -557,7 +589,7 @@ void QBEditor::applyPackColours()
     arpPanel->updatePackColours();
     modulationPanel->modulationList->updateContent();
 
-    repaint();
+    exterior->repaint();
     layersPanel->repaint();
 }
 
@@ -585,23 +617,415 @@ void QBEditor::componentMovedOrResized (juce::Component& component, bool, bool w
 }
 
 //==============================================================================
-bool QBEditor::keyPressed (const juce::KeyPress&, juce::Component*)
+// Computer-keyboard playing (standalone only).
+
+void QBEditor::registerNoteKeys()
 {
-    return false;
+    const juce::String keys (noteKeys);
+
+    for (int offset = 0; offset < keys.length(); ++offset)
+    {
+        if (const auto existing = keyPressNotes.indexOf (offset); existing >= 0)
+        {
+            keyPresses.remove (existing);
+            keyPressNotes.remove (existing);
+        }
+
+        keyPresses.add (juce::KeyPress (keys[offset]));
+        keyPressNotes.add (offset);
+    }
+}
+
+bool QBEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (! QBProgramKind::isStandaloneProgram())
+        return false;
+
+    return keyPresses.contains (key) || key == juce::KeyPress ('z') || key == juce::KeyPress ('x');
 }
 
 bool QBEditor::keyStateChanged (bool, juce::Component*)
 {
-    return false;
+    if (! QBProgramKind::isStandaloneProgram())
+        return false;
+
+    octaveKey (isKeyDown (juce::KeyPress ('z')), zKeyDown, -1);
+    octaveKey (isKeyDown (juce::KeyPress ('x')), xKeyDown, +1);
+
+    const auto octave = manager.getMidiManager().getKeyMappingOctave();
+    bool used = false;
+
+    for (int i = keyPresses.size(); --i >= 0;)
+        used = noteKey (isKeyDown (keyPresses.getReference (i)), 12 * octave + keyPressNotes[i]) || used;
+
+    return used;
 }
+
+bool QBEditor::isKeyDown (const juce::KeyPress& key) const
+{
+    const auto keyboardModifiers = juce::ModifierKeys::allKeyboardModifiers;
+
+    return isKeyCodeDown (key.getKeyCode())
+        && (getKeyboardModifiers().getRawFlags() & keyboardModifiers) == (key.getModifiers().getRawFlags() & keyboardModifiers);
+}
+
+void QBEditor::octaveKey (bool isDown, bool& wasDown, int step)
+{
+    if (isDown == wasDown)
+        return;
+
+    wasDown = isDown;
+
+    if (! isDown)
+        return;
+
+    auto& midi = manager.getMidiManager();
+
+    for (int layer = 0; layer < QBManager::numLayers; ++layer)
+    {
+        midi.allNotesOffForLayer ((juce::uint8) layer);
+
+        // Every note an arpeggiator may hold, as the octave change leaves them without a key.
+        for (int note = 0; note < 127; ++note)
+            manager.getLayer (layer).getArpEngine().noteOff (note);
+    }
+
+    const auto octave = midi.getKeyMappingOctave() + step;
+
+    if (octave >= 1 && octave <= 8)
+        midi.setKeyMappingOctave (octave);
+}
+
+int QBEditor::remappedChannel (juce::MidiMessage message)
+{
+    manager.getMidiManager().getChannelRemapper().remapMidiChannelIfNeeded (message, 0);
+    return message.getChannel();
+}
+
+bool QBEditor::noteKey (bool isDown, int note)
+{
+    static constexpr int keyVelocity = 80;
+    static constexpr int memberChannel = 2;
+    const auto noteNumber = note & 0x7f;
+    auto& midi = manager.getMidiManager();
+
+    if (isDown)
+    {
+        if (keysPressed[note])
+            return false;
+
+        keysPressed.setBit (note);
+        const auto channel = remappedChannel (juce::MidiMessage::noteOn (memberChannel, noteNumber, (juce::uint8) 127));
+        const auto velocity = juce::MPEValue::from7BitInt (keyVelocity);
+        midi.getInputInstrument().noteOn (channel, note, velocity);
+
+        for (int i = 0; i < QBManager::numLayers; ++i)
+        {
+            auto& layer = manager.getLayer (i);
+
+            if (layer.getChordEngine().enabled.load())
+                layer.getChordEngine().noteOn (note, (juce::uint8) keyVelocity);
+            else if (layer.getArpEngine().isActive())
+                layer.getArpEngine().noteOn (note, keyVelocity);
+            else
+                midi.getLayerInstrument (i).noteOn (channel, note, velocity);
+        }
+
+        return true;
+    }
+
+    if (! keysPressed[note])
+        return false;
+
+    keysPressed.clearBit (note);
+    const auto channel = remappedChannel (juce::MidiMessage::noteOff (memberChannel, noteNumber, (juce::uint8) 0));
+    midi.getInputInstrument().noteOff (channel, note, juce::MPEValue::minValue());
+
+    for (int i = 0; i < QBManager::numLayers; ++i)
+    {
+        auto& layer = manager.getLayer (i);
+
+        if (layer.getChordEngine().enabled.load())
+            layer.getChordEngine().noteOff (note);
+
+        if (layer.getArpEngine().isActive())
+            layer.getArpEngine().noteOff (note);
+        else
+            midi.getLayerInstrument (i).noteOff (channel, note, juce::MPEValue::minValue());
+    }
+
+    return true;
+}
+
+//==============================================================================
+// The pack-file drop.
 
 bool QBEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     return files.size() == 1 && files[0].endsWith (".qvpack");
 }
 
-void QBEditor::filesDropped (const juce::StringArray&, int, int)
+void QBEditor::fileDragEnter (const juce::StringArray&, int, int)
 {
+    exterior->fileDropHighlight = true;
+    exterior->repaint();
+    repaint();
+}
+
+void QBEditor::fileDragExit (const juce::StringArray&)
+{
+    exterior->fileDropHighlight = false;
+    exterior->repaint();
+    repaint();
+}
+
+void QBEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    exterior->fileDropHighlight = false;
+    exterior->repaint();
+    repaint();
+
+    manager.getLibraryManager().importPack (juce::URL (juce::File (files[0])));
+
+    // The import shows its progress over the library, where the new pack appears.
+    manager.setShowLibraryPanel (true);
+}
+
+//==============================================================================
+// The mouse: group popups, group creation and the context menu.
+
+void QBEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto pressedId = e.originalComponent != nullptr ? e.originalComponent->getComponentID() : juce::String();
+
+    if (pressedId != "GroupPopMenuArea" && groupPopupMenu->isVisible())
+    {
+        manager.getLibraryManager().getGroupManager().setShowGroupPopup (false, nullptr, -1);
+        return;
+    }
+
+    if (e.mods.isRightButtonDown())
+        touchAndHold.start (e);
+}
+
+void QBEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    static constexpr int holdDriftPixels = 8;
+
+    if (e.mods.isRightButtonDown() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) > holdDriftPixels
+        && touchAndHold.isTimerRunning())
+        touchAndHold.stopTimer();
+}
+
+void QBEditor::mouseUp (const juce::MouseEvent& e)
+{
+    const auto rightButton = e.mods.isRightButtonDown();
+
+    if (rightButton)
+        touchAndHold.stopTimer();
+
+    const auto releasedId = e.eventComponent != nullptr ? e.eventComponent->getComponentID() : juce::String();
+    const auto pressedId = e.originalComponent != nullptr ? e.originalComponent->getComponentID() : juce::String();
+    auto& groups = manager.getLibraryManager().getGroupManager();
+
+    if (releasedId != "groupTextEditor" && groups.isCreateGroupActive() && pressedId != "GroupPopMenuArea"
+        && groups.isShowingGroupPopupForSoundEditor())
+        groups.setCreateGroupActive (false, 0, soundsEditorPanel->isVisible());
+
+    if (pressedId != "GroupPopMenuArea" && rightButton && pressedId != "MAPPINGS" && ! menuShowing)
+        showPopUpForComponent (e);
+}
+
+//==============================================================================
+// The context menu.
+
+QBEditor::SliderMenuItem::SliderMenuItem() : slider (std::make_unique<QBCustomTripleSlider>())
+{
+    addAndMakeVisible (*slider);
+}
+
+QBEditor::SliderMenuItem::~SliderMenuItem() = default;
+
+void QBEditor::SliderMenuItem::resized()
+{
+    const auto x = percentOf ((float) getWidth(), 10.0f);
+    const auto y = percentOf ((float) getHeight(), 5.0f);
+    slider->setBounds (x, y, juce::jmax (0, getWidth() - 2 * x), juce::jmax (0, getHeight() - 2 * y));
+}
+
+bool QBEditor::hasContextMenu (const juce::String& componentID)
+{
+    if (componentID.isEmpty())
+        return false;
+
+    for (const auto* part : { "pT", "PREVIEW", "Group", "TAG", "MAPPINGS", "SoundMappedBox" })
+        if (componentID.contains (part))
+            return false;
+
+    return true;
+}
+
+juce::String QBEditor::getTargetName (const juce::Component& control)
+{
+    auto name = control.getComponentID();
+    const auto* parent = control.getParentComponent();
+
+    if (parent != nullptr && parent->getComponentID() == "FxParameters")
+    {
+        auto& chain = name.endsWith ("Master") ? manager.getMaster().getEffectChain()
+                                               : manager.getLayer (juce::jlimit (0, QBManager::numLayers - 1, name.getTrailingIntValue() - 1))
+                                                     .getEffectChain();
+        name << " (" << (chain.getSelectedSlot() + 1) << ")";
+    }
+
+    return name.replace ("_", " ");
+}
+
+QBEditor::MenuTarget QBEditor::buildContextMenu (const juce::String& targetName)
+{
+    MenuTarget target { targetName, {} };
+    auto& mappings = manager.getMidiManager().getMappingsManager();
+
+    contextMenu->clear();
+    contextMenu->addSectionHeader (targetName);
+
+    const bool modulatable = ! (targetName.contains ("ARP") || targetName.contains ("ATTACK LAYER") || targetName.contains ("DECAY LAYER")
+                                || targetName.contains ("SUSTAIN LAYER") || targetName.contains ("RELEASE LAYER")
+                                || targetName.contains ("MODULATION WHEEL"));
+
+    if (modulatable)
+    {
+        for (int engine = 0; engine < QBManager::numModulationEngines; ++engine)
+        {
+            const auto list = manager.getModulationEngine (engine).getModulationParamsList();
+            const auto found = std::any_of (list.begin(), list.end(), [&] (const auto& entry) { return entry.first == targetName; });
+            target.modulated[(size_t) engine] = found;
+            contextMenu->addItem (modulationItem1 + engine, juce::String (found ? "REMOVE FROM MODULATION " : "ADD TO MODULATION ") + juce::String (engine + 1),
+                                  true, found);
+        }
+    }
+
+    if (targetName != "MODULATION WHEEL")
+    {
+        const auto attached = mappings.isAttachedToModWheel (targetName);
+        const auto inverted = mappings.isModWheelInverted (targetName);
+        const auto normalOn = attached && ! inverted, invertedOn = attached && inverted;
+        contextMenu->addItem (modWheelNormalItem, juce::String (normalOn ? "DETACH FROM" : "ATTACH TO") + " MOD WHEEL (NORMAL)", true, normalOn);
+        contextMenu->addItem (modWheelInvertedItem, juce::String (invertedOn ? "DETACH FROM" : "ATTACH TO") + " MOD WHEEL (INVERTED)", true, invertedOn);
+    }
+
+    const auto mapped = mappings.isMapped (targetName);
+    contextMenu->addItem (learnItem, "LEARN MIDI ASSIGNMENT", true, mapped);
+
+    if (mapped)
+        contextMenu->addItem (clearLearnItem, "CLEAR MIDI ASSIGNMENT", true, true);
+
+    if (mappings.isAttachedToAftertouch (targetName))
+        contextMenu->addItem (detachAftertouchItem, "DETACH FROM AFTERTOUCH");
+    else
+        contextMenu->addItem (attachAftertouchItem, "ATTACH TO AFTERTOUCH");
+
+    // Ranges are kept by name, also for a target not attached yet, so that attaching keeps them.
+    const auto aftertouchRange = mappings.getAftertouchRange (targetName);
+    aftertouchRangeItem = std::make_unique<SliderMenuItem>();
+    aftertouchRangeItem->slider->setStart (aftertouchRange.first);
+    aftertouchRangeItem->slider->setEnd (aftertouchRange.second, false);
+    aftertouchRangeItem->slider->onRangeChange = [&mappings, targetName] (juce::Range<float> range)
+    {
+        mappings.setAftertouchRange (targetName, range.getStart(), range.getEnd());
+    };
+    contextMenu->addCustomItem (aftertouchRangeItemId, *aftertouchRangeItem, SliderMenuItem::idealWidth, SliderMenuItem::idealHeight, false);
+
+    if (mappings.isAttachedToSlide (targetName))
+        contextMenu->addItem (detachSlideItem, "DETACH FROM SLIDE");
+    else
+        contextMenu->addItem (attachSlideItem, "ATTACH TO SLIDE");
+
+    const auto slideRange = mappings.getSlideRange (targetName);
+    slideRangeItem = std::make_unique<SliderMenuItem>();
+    slideRangeItem->slider->setStart (juce::jlimit (0.0f, 1.0f, slideRange.first));
+    slideRangeItem->slider->setEnd (juce::jlimit (0.0f, 1.0f, slideRange.second), false);
+    slideRangeItem->slider->repaint();
+    slideRangeItem->slider->onRangeChange = [&mappings, targetName] (juce::Range<float> range)
+    {
+        mappings.setSlideRange (targetName, range.getStart(), range.getEnd());
+    };
+    contextMenu->addCustomItem (slideRangeItemId, *slideRangeItem, SliderMenuItem::idealWidth, SliderMenuItem::idealHeight, false);
+
+    return target;
+}
+
+void QBEditor::showPopUpForComponent (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == nullptr || ! hasContextMenu (e.eventComponent->getComponentID()))
+        return;
+
+    const auto target = buildContextMenu (getTargetName (*e.eventComponent));
+
+    menuShowing = true;
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (e.eventComponent)
+                             .withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition()))
+                             .withParentComponent (getTopLevelComponent())
+                             .withStandardItemHeight (getContextMenuItemHeight());
+
+    openContextMenu (options, [editor = juce::Component::SafePointer<QBEditor> (this), target] (int result)
+    {
+        if (editor != nullptr)
+            editor->handleContextMenuResult (result, target);
+    });
+}
+
+int QBEditor::getContextMenuItemHeight() const
+{
+    return percentOf ((float) getHeight(), 5.0f);
+}
+
+void QBEditor::handleContextMenuResult (int result, const MenuTarget& target)
+{
+    auto& mappings = manager.getMidiManager().getMappingsManager();
+    const auto& name = target.name;
+
+    switch (result)
+    {
+        case modulationItem1: case modulationItem1 + 1: case modulationItem1 + 2: case modulationItem1 + 3:
+        {
+            const auto index = result - modulationItem1;
+            auto& engine = manager.getModulationEngine (index);
+
+            // A target is listed once, even when two menus both asked for it.
+            if (target.modulated[(size_t) index])
+                engine.removeModulationWithName (name);
+            else
+                engine.addModulationToParamsList (name, {}, true);
+
+            break;
+        }
+
+        case modWheelNormalItem:
+            if (mappings.isAttachedToModWheel (name) && ! mappings.isModWheelInverted (name))
+                mappings.detachFromModWheel (name);
+            else
+                mappings.attachToModWheel (name, false);
+            break;
+
+        case modWheelInvertedItem:
+            if (mappings.isAttachedToModWheel (name) && mappings.isModWheelInverted (name))
+                mappings.detachFromModWheel (name);
+            else
+                mappings.attachToModWheel (name, true);
+            break;
+
+        case learnItem:             mappings.learnMidiAssignment (name); break;
+        case clearLearnItem:        mappings.clearMidiAssignment (name); break;
+        case attachAftertouchItem:  mappings.attachToAftertouch (name); break;
+        case detachAftertouchItem:  mappings.detachFromAftertouch (name); break;
+        case detachSlideItem:       mappings.detachFromSlide (name); break;
+        case attachSlideItem:       mappings.attachToSlide (name); break;
+        default:                    break;
+    }
+
+    menuShowing = false;
 }
 
 //==============================================================================

@@ -2,11 +2,16 @@
 
 #include "core/QBManager.h"
 #include "editor/framework/QBComboBoxLAF.h"
+#include "editor/framework/QBCustomTripleSlider.h"
 #include "editor/framework/QBDefaultLAF.h"
+#include "editor/framework/QBTouchAndHold.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
 
 class QBProcessor;
 class QBLayersPanel;
@@ -25,6 +30,7 @@ class QBLibraryPanel;
 class QBInfoPanel;
 class QBGroupPopupMenu;
 class QBArpPatternPopupMenu;
+class QBExterior;
 
 /**
     The instrument's editor: the one window component that holds every page (`QBEditorPanel`),
@@ -67,6 +73,48 @@ public:
 
     /** The limits on a display whose user area is `displayHeight` pixels high. */
     static SizeLimits sizeLimitsFor (int displayHeight);
+
+    /** A context-menu item holding a range slider (the aftertouch and slide ranges). */
+    class SliderMenuItem : public juce::Component
+    {
+    public:
+        static constexpr int idealWidth = 100;
+        static constexpr int idealHeight = 30;
+
+        SliderMenuItem();
+        ~SliderMenuItem() override;
+
+        void resized() override;
+
+        std::unique_ptr<QBCustomTripleSlider> slider;
+    };
+
+    /** What a context menu is about: the parameter's target name and, per modulation engine,
+        whether it modulated the target when the menu opened. */
+    struct MenuTarget
+    {
+        juce::String name;
+        std::array<bool, 4> modulated {};
+    };
+
+    /** The context menu's item ids. */
+    enum MenuItem
+    {
+        modulationItem1 = 1,            // to 4
+        modWheelNormalItem = 5,
+        modWheelInvertedItem = 6,
+        learnItem = 7,
+        clearLearnItem = 8,
+        attachAftertouchItem = 9,
+        detachAftertouchItem = 10,
+        aftertouchRangeItemId = 11,
+        detachSlideItem = 12,
+        attachSlideItem = 13,
+        slideRangeItemId = 14
+    };
+
+    /** The note keys of the computer keyboard, a semitone apart from C of the octave. */
+    static constexpr const char* noteKeys = "awsedftgyhujkolp;";
 
     /** Makes every editor see a display whose user area is this high while it lives (for tests
         and the snapshot tool; 0 means no display at all). */
@@ -112,7 +160,44 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // The editor's own and every nested child's mouse events.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** Builds and opens the context menu for the event's component; nothing for the controls
+        that have none. */
+    void showPopUpForComponent (const juce::MouseEvent& e);
+
+    /** Whether a control with this component ID has a context menu. */
+    static bool hasContextMenu (const juce::String& componentID);
+
+    /** The name under which the modulation engines and the mappings know a control's parameter. */
+    juce::String getTargetName (const juce::Component& control);
+
+    /** Fills `contextMenu` for a target and records what the answer needs. */
+    MenuTarget buildContextMenu (const juce::String& targetName);
+
+    /** Carries out the chosen item (0 when the menu was dismissed). */
+    void handleContextMenuResult (int result, const MenuTarget& target);
+
+    /** Opens `contextMenu` with these options and hands the answer to the callback; tests
+        replace it, as a menu needs a display. */
+    std::function<void (const juce::PopupMenu::Options&, std::function<void (int)>)> openContextMenu
+        = [this] (const juce::PopupMenu::Options& options, std::function<void (int)> answer)
+          { contextMenu->showMenuAsync (options, std::move (answer)); };
+
+    /** The height of one context-menu item: 5 % of the editor's height. */
+    int getContextMenuItemHeight() const;
+
+    /** The keyboard as the key playing sees it: whether a key code is physically down, and the
+        modifier keys held. Tests replace them. */
+    std::function<bool (int keyCode)> isKeyCodeDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+    std::function<juce::ModifierKeys()> getKeyboardModifiers = [] { return juce::ModifierKeys::currentModifiers; };
 
     /** Recolours every hosted view with the current pack's colours. */
     void applyPackColours();
@@ -141,10 +226,19 @@ public:
     std::unique_ptr<QBTagSelectorPanel> tagSelectorPanel;
     std::unique_ptr<QBLibraryPanel> libraryPanel;
     std::unique_ptr<QBInfoPanel> infoPanel;
+    std::unique_ptr<SliderMenuItem> aftertouchRangeItem;
+    std::unique_ptr<SliderMenuItem> slideRangeItem;
     QBComboBoxLAF menuLAF;
     std::unique_ptr<juce::PopupMenu> contextMenu;
     bool menuShowing = false;
+    QBTouchAndHold touchAndHold;
     std::shared_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::Array<juce::KeyPress> keyPresses;
+    juce::Array<int> keyPressNotes;
+    juce::BigInteger keysPressed;
+    bool zKeyDown = false;
+    bool xKeyDown = false;
+    std::unique_ptr<QBExterior> exterior;
     std::unique_ptr<QBGroupPopupMenu> groupPopupMenu;
     std::unique_ptr<QBArpPatternPopupMenu> arpPatternPopupMenu;
     int previousPage = 0;
@@ -159,6 +253,20 @@ private:
     void lendPopupController();
     void setInitialSize();
     void showStartingPage();
+    void registerNoteKeys();
+
+    /** An octave key's change of state: releases every note, then steps the octave. */
+    void octaveKey (bool isDown, bool& wasDown, int step);
+
+    /** A note key's change of state; true when it started or ended a note. */
+    bool noteKey (bool isDown, int note);
+
+    /** `juce::KeyPress::isCurrentlyDown` through the two functions above: the key is down and
+        exactly its own shift, control and alt keys are held. */
+    bool isKeyDown (const juce::KeyPress& key) const;
+
+    /** The channel a note message of the computer keyboard gets through the MPE remapper. */
+    int remappedChannel (juce::MidiMessage message);
 
     /** Brings each layer's effect strip up to date as the effects page opens. */
     void refreshEffectStrips();

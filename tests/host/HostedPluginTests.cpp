@@ -209,3 +209,24 @@ TEST (HostedBrindlex, AStateSavedRestoredAndSavedAgainIsByteIdentical)
     first->getStateInformation (again);
     EXPECT_EQ (again, saved);
 }
+
+TEST (HostedBrindlex, OpensAndClosesItsEditorAgainAndAgain)
+{
+    auto plugin = loadOrFail();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        EXPECT_EQ (plugin->getActiveEditor(), editor.get());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        editor.reset();
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+
+    // The instance plays on after its editor has gone.
+    plugin->prepareToPlay (44100.0, 512);
+    EXPECT_TRUE (playsOnlySilence (*plugin, 512, 4));
+}

@@ -23,6 +23,8 @@
 #include "editor/performance/QBXYPadPanel.h"
 #include "editor/sounds/QBSoundsEditorPanel.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBMidiManager.h"
+#include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/sampler/QBLayer.h"
 #include "library/QBLibraryManager.h"
 
@@ -400,4 +402,32 @@ TEST (QBEditorTests, ClosingThePlugInEditorLeavesThePopupControllerAndItsQueue)
     auto& again = open.open();
     EXPECT_EQ (popups.getParentComponent(), &again);
     EXPECT_NE (popups.getNewestPopup(), nullptr);
+}
+
+TEST (QBEditorTests, EditorsShareOneTooltipWindowThatGoesWithTheLast)
+{
+    OpenEditor first, second;
+    auto& a = first.open();
+    auto& b = second.open();
+
+    ASSERT_NE (a.tooltipWindow, nullptr);
+    EXPECT_EQ (a.tooltipWindow, b.tooltipWindow);
+    const std::weak_ptr<juce::TooltipWindow> shared = a.tooltipWindow;
+
+    first.close();
+    EXPECT_FALSE (shared.expired());
+    second.close();
+    EXPECT_TRUE (shared.expired());
+}
+
+TEST (QBEditorTests, ClosingTheEditorCancelsAWaitingMidiLearn)
+{
+    OpenEditor open;
+    auto& mappings = open.manager().getMidiManager().getMappingsManager();
+    open.open();
+
+    mappings.learnMidiAssignment ("VOLUME LAYER 1");
+    open.close();
+    mappings.processMidiMessage (juce::MidiMessage::controllerEvent (1, 30, 64));
+    EXPECT_FALSE (mappings.isMapped ("VOLUME LAYER 1"));
 }
