@@ -76,8 +76,12 @@ juce::Colour QBMeterMaster::getSegmentColour (int index, int litCount) const noe
 juce::Rectangle<float> QBMeterMaster::getSegmentBounds (int channel, int index) const noexcept
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto side = 0.14f * h;
-    return { 0.43f * h + (float) index * w / (float) segmentCount, (channel == 0 ? 0.25f : 0.64f) * h, side, side };
+    const auto side = 0.14f * h, left = 0.43f * h;
+
+    // A step of W / N leaves the last (red) segment outside a meter less than about 14 times
+    // as wide as it is high, as the main panel's is: the steps then shrink to end at the edge.
+    const auto step = juce::jmin (w / (float) segmentCount, (w - left - side) / (float) (segmentCount - 1));
+    return { left + (float) index * step, (channel == 0 ? 0.25f : 0.64f) * h, side, side };
 }
 
 void QBMeterMaster::paint (juce::Graphics& g)

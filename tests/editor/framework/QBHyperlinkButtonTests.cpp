@@ -14,6 +14,7 @@ protected:
     QBHyperlinkButtonTest()
     {
         button.setSize (160, 200);
+        button.setVisible (true);
         button.launch = [this] (const juce::URL& url) { launched.add (url.toString (false)); };
     }
 
@@ -38,6 +39,7 @@ TEST_F (QBHyperlinkButtonTest, AClickOpensTheAddressThroughTheLauncher)
 
     QBHyperlinkButton empty { "None", juce::URL(), nullptr, nullptr };
     empty.setSize (100, 100);
+    empty.setVisible (true);
     bool opened = false;
     empty.launch = [&opened] (const juce::URL&) { opened = true; };
     click (empty, leftButton);

@@ -21,7 +21,7 @@ protected:
     QBMeterMasterTest()
     {
         window.addAndMakeVisible (meter);
-        meter.setBounds (0, 0, 240, 100);
+        meter.setBounds (0, 0, 480, 30);
     }
 
     /** One block with the preview engine holding a note of a constant 0.5 (0.375 on the main
@@ -91,8 +91,21 @@ TEST_F (QBMeterMasterTest, LitSegmentsFollowTheScaleFromMinusSixtyToPlusSixDecib
 TEST_F (QBMeterMasterTest, SegmentsAreSmallSquaresInTwoRows)
 {
     // Side 0.14 H, x = 0.43 H + i W / 24, y = 0.25 H (left) and 0.64 H (right).
-    EXPECT_EQ (meter.getSegmentBounds (0, 0), juce::Rectangle<float> (43.0f, 25.0f, 14.0f, 14.0f));
-    EXPECT_EQ (meter.getSegmentBounds (1, 23), juce::Rectangle<float> (43.0f + 230.0f, 64.0f, 14.0f, 14.0f));
+    const auto expectNear = [] (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
+    {
+        EXPECT_NEAR (actual.getX(), expected.getX(), 1e-3f);
+        EXPECT_NEAR (actual.getY(), expected.getY(), 1e-3f);
+        EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-3f);
+        EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-3f);
+    };
+
+    expectNear (meter.getSegmentBounds (0, 0), { 12.9f, 7.5f, 4.2f, 4.2f });
+    expectNear (meter.getSegmentBounds (1, 23), { 12.9f + 460.0f, 19.2f, 4.2f, 4.2f });
+
+    // Narrower, as on the main panel (118 x 16), the last segment still ends inside the meter.
+    meter.setSize (118, 16);
+    expectNear (meter.getSegmentBounds (0, 0), { 6.88f, 4.0f, 2.24f, 2.24f });
+    EXPECT_NEAR (meter.getSegmentBounds (0, 23).getRight(), 118.0f, 1e-3f);
 }
 
 TEST_F (QBMeterMasterTest, ReadsTheOutputLevelsAndRepaintsOnlyWhenTheyChange)

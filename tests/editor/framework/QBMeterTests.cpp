@@ -155,7 +155,10 @@ TEST_F (QBMeterTest, SoloingALayerDimsTheOtherLayersMeters)
     EXPECT_FLOAT_EQ (master->getCellAlpha(), 1.0f) << "the master chain's meter never dims";
 
     meters[0]->setLevel (0.0f);
-    EXPECT_NEAR (cellColours (*meters[0])[0].getAlpha(), 26, 1) << "white at alpha 0.1";
+    meters[1]->setLevel (0.0f);
+    // Both fills at alpha 0.1: white over the meter's colour, 1 - 0.9 x 0.9 = 0.19 in all.
+    EXPECT_NEAR (cellColours (*meters[0])[0].getAlpha(), 48, 2);
+    EXPECT_EQ (cellColours (*meters[1])[0].getAlpha(), 255);
 
     manager().getLayer (1).setSolo (false, false);
 
