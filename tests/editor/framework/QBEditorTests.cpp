@@ -1,26 +1,84 @@
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "core/QBProgramKind.h"
+#include "editor/framework/QBArpPatternPopupMenu.h"
+#include "editor/framework/QBControlsPanel.h"
 #include "editor/framework/QBEditor.h"
+#include "editor/framework/QBEffectsPanel.h"
+#include "editor/framework/QBGroupPopupMenu.h"
+#include "editor/framework/QBInfoPanel.h"
+#include "editor/framework/QBLayersPanel.h"
+#include "editor/framework/QBMainPanel.h"
+#include "editor/framework/QBPopupController.h"
+#include "editor/framework/QBTagSelectorPanel.h"
+#include "editor/layers/QBEffectParameters.h"
+#include "editor/layers/QBMasterPanel.h"
+#include "editor/library/QBLibraryPanel.h"
+#include "editor/library/QBPackBox.h"
+#include "editor/library/QBPresetList.h"
+#include "editor/library/QBSettingsPanel.h"
+#include "editor/performance/QBArpPanel.h"
+#include "editor/performance/QBChordsPanel.h"
+#include "editor/performance/QBModulationPanel.h"
+#include "editor/performance/QBXYPadPanel.h"
+#include "editor/sounds/QBSoundsEditorPanel.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/sampler/QBLayer.h"
+#include "library/QBLibraryManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+namespace
+{
+/** A processor with its editor open on a display of a known height. */
+struct OpenEditor
+{
+    explicit OpenEditor (int displayHeight = 1080) : display (displayHeight) {}
+
+    ~OpenEditor()
+    {
+        close();
+    }
+
+    QBEditor& open()
+    {
+        editor.reset (dynamic_cast<QBEditor*> (processor.createEditorIfNeeded()));
+        return *editor;
+    }
+
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    QBManager& manager()    { return processor.getManager(); }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    QBEditor::ScopedDisplayHeight display;
+    QBProcessor processor;
+    std::unique_ptr<QBEditor> editor;
+};
+
+using Rect = juce::Rectangle<int>;
+} // namespace
+
 TEST (QBEditorTests, OpensAtTheStoredEditorSizeWithoutADisplay)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    QBProcessor processor;
-    processor.getManager().setEditorSize (1200, 900);
+    OpenEditor open (0);
+    open.manager().setEditorSize (1200, 900);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 900);
+    auto& editor = open.open();
+    EXPECT_EQ (editor.getWidth(), 1200);
+    EXPECT_EQ (editor.getHeight(), 900);
 
-    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds());
     EXPECT_EQ (snapshot.getWidth(), 1200);
-
-    processor.editorBeingDeleted (editor.get());
 }
 
 TEST (QBEditorTests, SizeLimitsAreFourByThreeFromThirtyToNinetyFivePercentOfTheDisplayHeight)
@@ -41,6 +99,305 @@ TEST (QBEditorTests, SizeLimitsAreFourByThreeFromThirtyToNinetyFivePercentOfTheD
     const auto limits = QBEditor::sizeLimitsFor (1000);
     EXPECT_EQ (limits.hold (12, 9), juce::Point<int> (400, 300));
     EXPECT_EQ (limits.hold (100000, 100000), juce::Point<int> (1266, 950));
-    EXPECT_EQ (limits.hold (1024, 768), juce::Point<int> (1024, 768));
-    EXPECT_EQ (limits.hold (2000, 100), juce::Point<int> (1266, 300));
+}
+
+TEST (QBEditorTests, TheFirstSizeIsTheStoredSizeHeldWithinTheDisplaysLimits)
+{
+    struct Case { int width, height, expectedWidth, expectedHeight; };
+
+    for (const auto& c : { Case { 1024, 768, 1024, 768 }, Case { 1600, 1200, 1266, 950 }, Case { 12, 9, 400, 300 } })
+    {
+        OpenEditor open (1000);
+        open.manager().setEditorSize (c.width, c.height);
+        auto& editor = open.open();
+        EXPECT_EQ (editor.getWidth(), c.expectedWidth) << c.width;
+        EXPECT_EQ (editor.getHeight(), c.expectedHeight) << c.width;
+    }
+}
+
+TEST (QBEditorTests, TheDisplaySetsTheConstrainerAndCapsTheFirstSizeButTheTimerNeverResizes)
+{
+    OpenEditor open (1000);
+    open.manager().setEditorSize (1600, 1200);
+
+    auto& editor = open.open();
+    EXPECT_EQ (editor.getWidth(), 1266);
+    EXPECT_EQ (editor.getHeight(), 950);
+
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 400);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 300);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1266);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 950);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 4.0 / 3.0);
+
+    // A smaller display later: new limits, same size until the next resize.
+    {
+        const QBEditor::ScopedDisplayHeight smaller (768);
+        editor.timerCallback();
+    }
+
+    EXPECT_EQ (editor.getMaxWidth(), 972);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 729);
+    EXPECT_EQ (editor.getWidth(), 1266);
+    EXPECT_EQ (editor.getHeight(), 950);
+}
+
+TEST (QBEditorTests, AResizeReachesTheStoredSizeAtOnce)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+
+    editor.setSize (800, 600);
+    EXPECT_EQ (open.manager().getEditorWidth(), 800);
+    EXPECT_EQ (open.manager().getEditorHeight(), 600);
+
+    // The standalone program's stored size arrives through the manager's notification.
+    open.manager().setEditorSize (1100, 825, true);
+    EXPECT_EQ (editor.getWidth(), 1100);
+    EXPECT_EQ (editor.getHeight(), 825);
+}
+
+TEST (QBEditorTests, LayoutPlacesTheStripThePagesAndTheOverlaysByTheWidthAndHeight)
+{
+    struct Case { int width, height; Rect strip, pages, overlays; };
+
+    for (const auto& c : { Case { 1024, 768, { 5, 492, 1014, 271 }, { 5, 5, 1014, 482 }, { 5, 77, 1014, 410 } },
+                           Case { 1266, 950, { 6, 609, 1254, 335 }, { 6, 6, 1254, 597 }, { 6, 95, 1254, 508 } } })
+    {
+        OpenEditor open (1200);
+        auto& editor = open.open();
+        editor.setSize (c.width, c.height);
+        const auto whole = editor.getLocalBounds();
+
+        EXPECT_EQ (editor.layersPanel->getBounds(), c.strip) << c.width;
+
+        for (auto* page : std::initializer_list<juce::Component*> { editor.mainPanel.get(), editor.controlsPanel.get(),
+                                                                     editor.effectsPanel.get(), editor.modulationPanel.get(),
+                                                                     editor.xyPadPanel.get(), editor.chordsPanel.get(),
+                                                                     editor.arpPanel.get(), editor.masterPanel.get(),
+                                                                     editor.libraryPanel.get() })
+            EXPECT_EQ (page->getBounds(), c.pages) << c.width;
+
+        EXPECT_EQ (editor.infoPanel->getBounds(), c.overlays) << c.width;
+        EXPECT_EQ (editor.settingsPanel->getBounds(), c.overlays) << c.width;
+
+        for (auto* cover : std::initializer_list<juce::Component*> { &open.manager().getPopupController(),
+                                                                      editor.tagSelectorPanel.get(), editor.groupPopupMenu.get(),
+                                                                      editor.arpPatternPopupMenu.get(), editor.soundsEditorPanel.get() })
+            EXPECT_EQ (cover->getBounds(), whole) << c.width;
+    }
+}
+
+TEST (QBEditorTests, EachPageShowsAloneAndTheCurrentPageAgainGoesBackToTheMainPage)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+
+    const std::array<juce::Component*, 10> pages { editor.mainPanel.get(), editor.controlsPanel.get(), editor.effectsPanel.get(),
+                                                   editor.modulationPanel.get(), editor.masterPanel.get(),
+                                                   editor.soundsEditorPanel.get(), editor.arpPanel.get(),
+                                                   editor.libraryPanel.get(), editor.xyPadPanel.get(), editor.chordsPanel.get() };
+
+    for (int page = 1; page < 10; ++page)
+    {
+        open.manager().setCurrentEditorPanel ((QBEditorPanel) page);
+
+        for (int other = 0; other < 10; ++other)
+            EXPECT_EQ (pages[(size_t) other]->isVisible(), other == page) << "page " << page << ", page " << other;
+
+        EXPECT_EQ (editor.layersPanel->isVisible(), page != 5) << page;
+
+        // The same page again returns to the main page.
+        open.manager().setCurrentEditorPanel ((QBEditorPanel) page);
+        EXPECT_EQ (open.manager().getCurrentEditorPanel(), 0);
+        EXPECT_TRUE (editor.mainPanel->isVisible()) << page;
+        EXPECT_TRUE (editor.layersPanel->isVisible()) << page;
+    }
+}
+
+TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+    auto& library = *editor.libraryPanel;
+
+    struct Case { int page; juce::StringArray* log; const char* call; };
+    const Case cases[] { { 3, &editor.modulationPanel->plate.calls, "updateFromEngine" },
+                         { 8, &editor.xyPadPanel->plate.calls, "updateFromEngine" },
+                         { 5, &editor.soundsEditorPanel->plate.calls, "refreshOnShow" },
+                         { 7, &library.plate.calls, "selectCurrentFolderItem" } };
+
+    for (const auto& c : cases)
+    {
+        open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+        c.log->clear();
+        open.manager().setCurrentEditorPanel ((QBEditorPanel) c.page);
+        EXPECT_TRUE (c.log->contains (c.call)) << c.page;
+    }
+
+    // Every page but the library closes the pack editor.
+    library.packEditor->plate.calls.clear();
+    library.plate.calls.clear();
+    open.manager().setCurrentEditorPanel (QBEditorPanel::chords);
+    EXPECT_EQ (library.packEditor->plate.calls, juce::StringArray ("setEditing 0 0"));
+    EXPECT_FALSE (library.plate.calls.contains ("selectCurrentFolderItem"));
+}
+
+TEST (QBEditorTests, TheMasterPageIsRefreshedFromTheMasterChainBeforeItShows)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+    auto& master = *editor.masterPanel;
+    master.plate.calls.clear();
+    master.effectParameters->plate.calls.clear();
+
+    open.manager().setCurrentEditorPanel (QBEditorPanel::master);
+
+    EXPECT_EQ (master.plate.calls, juce::StringArray ({ "effectsGraphChanged master", "selectedSlotChanged 0" }));
+    EXPECT_EQ (master.effectParameters->plate.calls.strings.getLast(), "updateColours");
+}
+
+TEST (QBEditorTests, TheEffectsPageShowsALayersSwitchOnlyWhileTheLayerIsActive)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+    auto& layer = open.manager().getLayer (1);
+
+    for (const bool active : { false, true })
+    {
+        layer.setActive (active, false);
+        open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+        open.manager().setCurrentEditorPanel (QBEditorPanel::effects);
+
+        auto& strip = *editor.effectsPanel->layerViews[1];
+        EXPECT_EQ (strip.fxSwitch->isVisible(), active);
+        EXPECT_EQ (strip.slotStack->isVisible(), active && strip.graph.isActive());
+        EXPECT_EQ (strip.effectParameters->isVisible(), active && strip.graph.isActive());
+        EXPECT_TRUE (strip.plate.calls.contains ("updateSlots"));
+    }
+}
+
+TEST (QBEditorTests, AnEditorOpensWithoutAnOverlayAndOnTheLibraryWhenItsFlagIsSet)
+{
+    OpenEditor open;
+    open.manager().setCurrentExtraPanel (QBExtraPanel::settings);
+    open.manager().setShowLibraryPanel (true);
+    open.manager().setCurrentExtraPanel (QBExtraPanel::info);
+
+    auto& editor = open.open();
+    EXPECT_EQ (open.manager().getCurrentExtraPanel(), QBExtraPanel::none);
+    EXPECT_FALSE (editor.infoPanel->isVisible());
+    EXPECT_FALSE (editor.settingsPanel->isVisible());
+    EXPECT_TRUE (editor.libraryPanel->isVisible());
+    EXPECT_FALSE (editor.mainPanel->isVisible());
+
+    // The info overlay closes with a click on it.
+    open.manager().setCurrentExtraPanel (QBExtraPanel::info);
+    EXPECT_TRUE (editor.infoPanel->isVisible());
+    editor.infoPanel->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (open.manager().getCurrentExtraPanel(), QBExtraPanel::none);
+    EXPECT_FALSE (editor.infoPanel->isVisible());
+}
+
+TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+    auto& library = open.manager().getLibraryManager();
+
+    const auto clearAll = [&]
+    {
+        editor.layersPanel->calls.clear();
+        editor.chordsPanel->plate.calls.clear();
+        editor.arpPanel->plate.calls.clear();
+
+        for (auto& controls : editor.controlsPanel->layerViews)
+            controls->plate.calls.clear();
+
+        for (auto& strip : editor.effectsPanel->layerViews)
+        {
+            strip->effectParameters->plate.calls.clear();
+            strip->fxSwitch->fillOnColour = juce::Colours::black;
+        }
+    };
+
+    for (const auto& notify : { std::function<void()> ([&] { editor.selectedPackChanged(); }),
+                                std::function<void()> ([&] { editor.cachedPackChanged(); }) })
+    {
+        clearAll();
+        notify();
+
+        EXPECT_EQ (editor.layersPanel->calls, juce::StringArray ("updateColours"));
+        EXPECT_EQ (editor.chordsPanel->plate.calls, juce::StringArray ("updatePackColours"));
+        EXPECT_EQ (editor.arpPanel->plate.calls, juce::StringArray ("updatePackColours"));
+
+        for (juce::uint8 layer = 0; layer < 4; ++layer)
+        {
+            EXPECT_TRUE (editor.controlsPanel->layerViews[layer]->plate.calls.contains ("updateColours"));
+            auto& strip = *editor.effectsPanel->layerViews[layer];
+            EXPECT_EQ (strip.fxSwitch->fillOnColour, library.getPackColour (layer));
+            EXPECT_TRUE (strip.effectParameters->plate.calls.contains ("updateColours"));
+        }
+    }
+}
+
+TEST (QBEditorTests, LeavingTheSoundEditorMovesTheTabHighlightAtOnce)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+    auto& selector = *editor.layersPanel->controlBar->editorSelector;
+
+    open.manager().setCurrentEditorPanel (QBEditorPanel::arpeggiator);
+    open.manager().showSoundEditor (2);
+    EXPECT_FALSE (editor.layersPanel->isVisible());
+
+    selector.highlightX = selector.highlightTargetX = 0;
+    selector.stepsLeft = 5;
+    open.manager().closeSoundEditor();
+
+    EXPECT_TRUE (editor.layersPanel->isVisible());
+    EXPECT_GT (selector.getTabX (6), 0);
+    EXPECT_EQ (selector.highlightX, selector.getTabX (6));
+    EXPECT_EQ (selector.highlightTargetX, selector.getTabX (6));
+    EXPECT_EQ (selector.stepsLeft, 0);
+}
+
+TEST (QBEditorTests, TheGroupPopupFollowsTheGroupManager)
+{
+    OpenEditor open;
+    auto& editor = open.open();
+    auto& groups = open.manager().getLibraryManager().getGroupManager();
+    auto& anchor = *editor.layersPanel->layerComponents[2];
+
+    groups.setShowGroupPopup (true, &anchor, 2);
+    EXPECT_TRUE (editor.groupPopupMenu->isVisible());
+    EXPECT_EQ (editor.groupPopupMenu->layer, 2);
+    EXPECT_EQ (editor.groupPopupMenu->anchor, &anchor);
+    EXPECT_TRUE (editor.groupPopupMenu->plate.calls.contains ("prepareToShow"));
+
+    groups.setShowGroupPopup (false, nullptr, -1);
+    EXPECT_FALSE (editor.groupPopupMenu->isVisible());
+}
+
+TEST (QBEditorTests, ClosingThePlugInEditorLeavesThePopupControllerAndItsQueue)
+{
+    OpenEditor open;
+    const QBProgramKind::ScopedOverride plugIn (false);
+    auto& popups = open.manager().getPopupController();
+
+    open.open();
+    EXPECT_EQ (popups.getParentComponent(), open.editor.get());
+    popups.addPopupMessage (QBPopupType::presetLoadFailed, "Glass Pad", {}, nullptr);
+    open.close();
+
+    EXPECT_EQ (popups.getParentComponent(), nullptr);
+    EXPECT_NE (popups.getNewestPopup(), nullptr);
+
+    // The next editor shows the queue.
+    auto& again = open.open();
+    EXPECT_EQ (popups.getParentComponent(), &again);
+    EXPECT_NE (popups.getNewestPopup(), nullptr);
 }
