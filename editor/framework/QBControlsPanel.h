@@ -3,11 +3,13 @@
 #include "editor/layers/QBLayerControlsComponent.h"
 
 #include <array>
+#include <memory>
 
 class QBManager;
 
 /**
-    Holds and lays out the controls page (page 1): the four layers' controls side by side, one column per layer. Message thread only.
+    The controls page (page 1): the four layers' controls, side by side in four columns on the page colour. The page takes no clicks
+    itself; its layer views do. Message thread only.
 */
 class QBControlsPanel : public juce::Component
 {

@@ -1,6 +1,10 @@
 #include "editor/framework/QBEffectsPanel.h"
 
-QBEffectsPanel::QBEffectsPanel (QBManager& owner) : manager (&owner)
+#include "editor/framework/QBLayerColumns.h"
+#include "editor/framework/QBUIConstants.h"
+
+QBEffectsPanel::QBEffectsPanel (QBManager& owner)
+    : manager (&owner)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, true);
@@ -16,14 +20,10 @@ QBEffectsPanel::~QBEffectsPanel() = default;
 
 void QBEffectsPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff373645));
+    g.fillAll (QBUI::themeHighlightColour);
 }
 
 void QBEffectsPanel::resized()
 {
-    auto area = getLocalBounds();
-    const auto columnWidth = (int) ((double) ((float) getWidth() * 25.0f) / 100.0);
-
-    for (auto& view : layerViews)
-        view->setBounds (area.removeFromLeft (juce::jmin (area.getWidth(), columnWidth)));
+    QBLayerColumns::layOut (layerViews, getLocalBounds());
 }

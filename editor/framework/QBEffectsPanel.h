@@ -3,11 +3,13 @@
 #include "editor/layers/QBLayerEffectsComponent.h"
 
 #include <array>
+#include <memory>
 
 class QBManager;
 
 /**
-    Holds and lays out the effects page (page 2): the four layers' effect chains side by side, one column per layer. Message thread only.
+    The effects page (page 2): the four layers' effect chains, side by side in four columns on the page colour. The page takes no clicks
+    itself; its layer views do. Message thread only.
 */
 class QBEffectsPanel : public juce::Component
 {
