@@ -44,6 +44,20 @@ namespace
         return root != nullptr && root->hasTagName (QBIds::presetTag) ? std::move (root) : nullptr;
     }
 
+    /** A path of folder names only: not empty, no "." or ".." and no empty part, so it can only
+        lead further down from where it starts (the file system keeps ".." in a joined path). */
+    bool isPlainRelativePath (const juce::String& path)
+    {
+        if (path.isEmpty() || juce::File::isAbsolutePath (path))
+            return false;
+
+        for (const auto& part : juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", {}))
+            if (part.isEmpty() || part == "." || part == "..")
+                return false;
+
+        return true;
+    }
+
     /** The sample library folder a stored "path" names, or none when the text is no full path. */
     juce::File storedLibraryPath (const juce::String& text)
     {
@@ -787,7 +801,7 @@ void QBLibraryManager::removePack (juce::int16 packIndex, bool removeUserContent
         const auto samplesRoot = libraryPath.getChildFile (QBIds::importedSamplesFolderName);
         const auto samples = samplesRoot.getChildFile (pack.sampleFolder);
 
-        if (pack.sampleFolder.isNotEmpty() && samples.isAChildOf (samplesRoot))
+        if (isPlainRelativePath (pack.sampleFolder) && samples.isAChildOf (samplesRoot))
             samples.deleteRecursively();
     }
 

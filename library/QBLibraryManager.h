@@ -22,7 +22,8 @@ class QBPresetAudition;
     The sound library of one instance: where presets, pack pictures and the library file live,
     the pack list, the user's presets and favourites, the browsing state, the loaded preset and
     the pack being edited. It tells the editor of every change through its listeners and runs its
-    long work as jobs on the shared pool. Owns the group manager.
+    long work as jobs on the shared pool (pack pictures: QBCreatePackImageJob, QBPackCoverJob).
+    Owns the group manager and the audition (QBPresetAudition).
 
     A preset is named by its reference: "U" + name for a user preset (Presets/User/name.qvset),
     "I" + pack folder + "/" + name for an imported one (Presets/Imported/folder/name.qvset).

@@ -322,6 +322,9 @@ void QBEditor::setInitialSize()
         size = limits->hold (size.x, size.y);
 
     setSize (size.x, size.y);
+
+    // What is stored is always a size the editor has shown.
+    manager.setEditorSize (getWidth(), getHeight());
     startTimer (sizeCheckIntervalMs);
 }
 

@@ -50,7 +50,7 @@ protected:
         for (const auto* picture : { "dh.png", "dh.jpg", "other.png" })
             library->getImageCacheFolder().getChildFile (picture).replaceWithText ("x");
 
-        ASSERT_TRUE (samples ("Deep House").getChildFile ("a.wav").replaceWithText ("x"));
+        EXPECT_TRUE (samples ("Deep House").getChildFile ("a.wav").replaceWithText ("x"));
         library->setFavorite ("IDeep House/Bass", true);
     }
 
