@@ -1,1 +1,0 @@
-#include "editor/framework/QBEffectsPanel.h"
