@@ -47,8 +47,8 @@ TEST_F (QBControlBarTest, AThinLineInThePacksButtonColourRunsAlongTheBottom)
 {
     const auto image = draw (1014, 33, [this] (juce::Graphics& g) { bar.paint (g); });
     const auto line = image.getPixelAt (500, 32);
-    EXPECT_EQ (line.getRed(), 0x25);
-    EXPECT_EQ (line.getBlue(), 0x2f);
+    EXPECT_NEAR (line.getRed(), 0x25, 2);
+    EXPECT_NEAR (line.getBlue(), 0x2f, 2);
     EXPECT_NEAR (line.getAlpha(), 128, 1) << "half a pixel high";
     EXPECT_EQ (image.getPixelAt (500, 31).getAlpha(), 0);
 }

@@ -14,6 +14,7 @@ protected:
     QBInfoPanelTest()
     {
         panel.setBounds (0, 0, 1014, 410);
+        panel.setVisible (true);
         panel.setLauncher ([this] (const juce::URL& url) { launched.add (url.toString (false)); });
         panel.onClick = [this] { ++closes; };
     }

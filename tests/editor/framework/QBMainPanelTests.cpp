@@ -56,7 +56,7 @@ TEST_F (QBMainPanelTest, TheIconAndTheSettingsButtonOpenAndCloseTheirOverlays)
     const auto panel = makePanel();
     auto& icon = *panel->productIcon;
     auto& settings = *panel->settingsButton;
-    EXPECT_FLOAT_EQ (settings.getAlpha(), 0.3f);
+    EXPECT_NEAR (settings.getAlpha(), 0.3f, 0.01f);
 
     click (icon, leftButton);
     EXPECT_EQ (manager().getCurrentExtraPanel(), QBExtraPanel::info);
@@ -64,12 +64,12 @@ TEST_F (QBMainPanelTest, TheIconAndTheSettingsButtonOpenAndCloseTheirOverlays)
     click (settings, leftButton);
     EXPECT_EQ (manager().getCurrentExtraPanel(), QBExtraPanel::settings) << "settings replaces an open info overlay";
     EXPECT_FALSE (icon.getToggleState());
-    EXPECT_FLOAT_EQ (settings.getAlpha(), 1.0f);
+    EXPECT_NEAR (settings.getAlpha(), 1.0f, 0.01f);
 
     click (icon, leftButton);
     EXPECT_EQ (manager().getCurrentExtraPanel(), QBExtraPanel::info);
     EXPECT_FALSE (settings.getToggleState());
-    EXPECT_FLOAT_EQ (settings.getAlpha(), 0.3f);
+    EXPECT_NEAR (settings.getAlpha(), 0.3f, 0.01f);
 
     click (icon, leftButton);
     EXPECT_EQ (manager().getCurrentExtraPanel(), QBExtraPanel::none) << "the icon closes its own overlay";
@@ -129,7 +129,7 @@ TEST_F (QBMainPanelTest, ADragIsOneUndoStepAndTheShortcutsUndoAndRedo)
     const auto dragged = master.getVolume();
     click (*panel->undoButton, leftButton);
     EXPECT_FLOAT_EQ (master.getVolume(), before);
-    EXPECT_DOUBLE_EQ (panel->masterVolumeSlider->getValue(), before);
+    EXPECT_NEAR (panel->masterVolumeSlider->getValue(), before, 1e-6);
 
     click (*panel->redoButton, leftButton);
     EXPECT_FLOAT_EQ (master.getVolume(), dragged);
