@@ -57,24 +57,6 @@ namespace
             || message.isPitchWheel();
     }
 
-    float peakToDecibels (float peak) noexcept
-    {
-        if (peak <= 0.0f)
-            return QBProcessor::silentLevelDb;
-
-        return juce::jmax (QBProcessor::silentLevelDb, 20.0f * std::log10 (peak));
-    }
-
-    void updateMeter (juce::SmoothedValue<float>& meter, float levelDb, int numSamples) noexcept
-    {
-        meter.skip (numSamples);
-
-        if (levelDb >= meter.getCurrentValue())
-            meter.setCurrentAndTargetValue (levelDb);
-        else
-            meter.setTargetValue (levelDb);
-    }
-
     /** Whether a host blob carries all the text its header announces. The framework's reader
         parses whatever part of a cut-off blob is there, and its parser accepts some cut-off
         documents (an opening tag missing its '>'), which would restore part of a state. */
@@ -510,16 +492,16 @@ void QBProcessor::updateOutputMeters (int numChannels)
 {
     const auto n = mainBusView.getNumSamples();
 
-    const auto levelOf = [this, n, numChannels] (int channel)
+    const auto peakOf = [this, n, numChannels] (int channel)
     {
         if (channel >= numChannels || mainBusView.hasBeenCleared())
-            return silentLevelDb;
+            return 0.0f;
 
-        return peakToDecibels (mainBusView.getMagnitude (channel, 0, n));
+        return mainBusView.getMagnitude (channel, 0, n);
     };
 
-    updateMeter (outputLevelLeft, levelOf (0), n);
-    updateMeter (outputLevelRight, numChannels == 1 ? silentLevelDb : levelOf (1), n);
+    outputLevelLeft.update (peakOf (0), n);
+    outputLevelRight.update (numChannels == 1 ? 0.0f : peakOf (1), n);
 }
 
 //==============================================================================

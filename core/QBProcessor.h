@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "core/QBPlayhead.h"
+#include "engine/sampler/QBLevelMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,7 +28,7 @@ public:
     static constexpr int numLayers = QBManager::numLayers;
     static constexpr int numPrograms = 128;
     static constexpr float previewGainFactor = 0.75f;
-    static constexpr float silentLevelDb = -100.0f;
+    static constexpr float silentLevelDb = QBLevelMeter::silentLevelDb;
 
     /** A rendered, faded-out piece of the old sound, played while a load holds the state lock. */
     struct FadeTail
@@ -76,8 +77,9 @@ public:
     QBPlayhead& getPlayhead() noexcept                  { return playhead; }
     juce::CriticalSection& getStateLock() noexcept      { return stateLock; }
     FadeTail& getFadeTail() noexcept                    { return fadeTail; }
-    float getOutputLevelLeft() const noexcept           { return outputLevelLeft.getCurrentValue(); }
-    float getOutputLevelRight() const noexcept          { return outputLevelRight.getCurrentValue(); }
+    /** The main output's levels in dB, published by the audio thread for the master meter. */
+    float getOutputLevelLeft() const noexcept           { return outputLevelLeft.getLevel(); }
+    float getOutputLevelRight() const noexcept          { return outputLevelRight.getLevel(); }
     int getPendingBank() const noexcept                 { return pendingBank.load(); }
 
     /** The MIDI of the last block, as sorted for the engines. */
@@ -120,8 +122,9 @@ private:
     std::atomic<int> currentProgram { 0 };
     FadeTail fadeTail;
 
-    juce::SmoothedValue<float> outputLevelLeft;
-    juce::SmoothedValue<float> outputLevelRight;
+    // They fall at once: the master meter smooths nothing itself.
+    QBLevelMeter outputLevelLeft;
+    QBLevelMeter outputLevelRight;
 
     juce::MidiBuffer otherMidi, playedMidi, shiftedPlayedMidi, layerMidi;
     std::array<juce::MidiBuffer, numLayers> layerMidiOut;

@@ -1,26 +1,12 @@
 #pragma once
 
+#include "editor/framework/QBLayerPage.h"
 #include "editor/layers/QBLayerControlsComponent.h"
 
-#include <array>
-
-class QBManager;
-
-/**
-    Holds and lays out the controls page (page 1): the four layers' controls side by side, one column per layer. Message thread only.
-*/
-class QBControlsPanel : public juce::Component
+/** The controls page (page 1): the four layers' controls, one column per layer.
+    Message thread only. */
+class QBControlsPanel : public QBLayerPage<QBLayerControlsComponent>
 {
 public:
-    explicit QBControlsPanel (QBManager& manager);
-    ~QBControlsPanel() override;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
-    QBManager* manager;
-    std::array<std::unique_ptr<QBLayerControlsComponent>, 4> layerViews;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBControlsPanel)
+    using QBLayerPage::QBLayerPage;
 };

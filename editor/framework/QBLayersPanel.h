@@ -5,14 +5,19 @@
 #include "editor/sounds/QBKeyboardMPEComponent.h"
 
 #include <array>
+#include <memory>
 
 class QBManager;
 class QBLibraryPanel;
 
 /**
     The strip at the bottom of the editor: the control bar on top, the four layer views in the
-    middle and the on-screen keyboard at the bottom, over the pack's gradient. Hidden while the
-    sound editor shows. Message thread only.
+    middle and the on-screen keyboard at the bottom, over the current pack's blurred cover and
+    its colour gradient (the pack's panel opacity lets the cover show through), with thin
+    dividers between the layers.
+
+    Message thread only. The editor is its parent: the cover is asked for at the editor's size,
+    so the strip shows the part of it that lies under the strip.
 */
 class QBLayersPanel : public juce::Component
 {
@@ -23,15 +28,20 @@ public:
     /** Recolours the layer views, the control bar and the keyboard's wheels with the pack. */
     void updateColours();
 
+    /** The gradient's alpha for a pack's panel opacity (255 without a pack). */
+    static juce::uint8 gradientAlphaFor (const QBLibraryManager::Pack* pack);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
     QBManager* manager;
+    juce::Image blurredCover;
     std::array<std::unique_ptr<QBLayerComponent>, 4> layerComponents;
     std::unique_ptr<QBKeyboardMPEComponent> keyboard;
     std::unique_ptr<QBControlBar> controlBar;
-    juce::StringArray calls;    // the editor's calls, in order
 
 private:
+    void paintCover (juce::Graphics& g, const QBLibraryManager::Pack* pack);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBLayersPanel)
 };

@@ -30,27 +30,6 @@ namespace
         destination.addEvents (source, std::numeric_limits<int>::min(), -1, 0);
     }
 
-    float peakToDecibels (float peak) noexcept
-    {
-        if (peak <= 0.0f)
-            return QBLayer::silentLevelDb;
-
-        return juce::jmax (QBLayer::silentLevelDb, 20.0f * std::log10 (peak));
-    }
-
-    void updateMeter (juce::SmoothedValue<float>& meter, float levelDb) noexcept
-    {
-        if (levelDb < meter.getCurrentValue())
-        {
-            if (! juce::approximatelyEqual (levelDb, meter.getTargetValue()))
-                meter.setTargetValue (levelDb);
-        }
-        else
-        {
-            meter.setCurrentAndTargetValue (levelDb);
-        }
-    }
-
     juce::String onOffText (float value)
     {
         return value > 0.5f ? "On" : "Off";
@@ -107,11 +86,8 @@ void QBLayer::prepareToPlay (double newSampleRate, int maximumBlockSize, int num
     effectChain->prepare (newSampleRate, maximumBlockSize, numChannels);
     chordEngine->prepare ((float) newSampleRate);
 
-    for (auto* meter : { &leftMeter, &rightMeter })
-    {
-        meter->reset ((int) std::floor (newSampleRate * meterFallSeconds));
-        meter->setCurrentAndTargetValue (silentLevelDb);
-    }
+    leftMeter.prepare (newSampleRate, meterFallSeconds);
+    rightMeter.prepare (newSampleRate, meterFallSeconds);
 
     gainPanStage.prepare (newSampleRate, maximumBlockSize, numChannels);
 
@@ -254,19 +230,16 @@ void QBLayer::updateMeters (const juce::AudioBuffer<float>& buffer)
 {
     const auto n = buffer.getNumSamples();
 
-    leftMeter.skip (n);
-    rightMeter.skip (n);
-
-    const auto levelOf = [&buffer, n] (int channel)
+    const auto peakOf = [&buffer, n] (int channel)
     {
         if (channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
-            return silentLevelDb;
+            return 0.0f;
 
-        return peakToDecibels (buffer.getMagnitude (channel, 0, n));
+        return buffer.getMagnitude (channel, 0, n);
     };
 
-    updateMeter (leftMeter, levelOf (0));
-    updateMeter (rightMeter, levelOf (1));
+    leftMeter.update (peakOf (0), n);
+    rightMeter.update (peakOf (1), n);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "core/qbr/ListenerList.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBGainPanStage.h"
+#include "engine/sampler/QBLevelMeter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -45,7 +46,7 @@ public:
     };
 
     static constexpr float defaultVolume = 0.75f;
-    static constexpr float silentLevelDb = -100.0f;
+    static constexpr float silentLevelDb = QBLevelMeter::silentLevelDb;
     static constexpr double meterFallSeconds = 0.2;
     static constexpr int stateBlockSize = 11;
 
@@ -83,8 +84,9 @@ public:
     bool isLinked() const noexcept                  { return link.load (std::memory_order_relaxed); }
     float getPan() const noexcept                   { return pan.load (std::memory_order_relaxed); }
     float getVolume() const noexcept                { return volume.load (std::memory_order_relaxed); }
-    float getLeftLevel() const noexcept             { return leftMeter.getCurrentValue(); }
-    float getRightLevel() const noexcept            { return rightMeter.getCurrentValue(); }
+    /** The smoothed output levels in dB, published by the audio thread for the meters. */
+    float getLeftLevel() const noexcept             { return leftMeter.getLevel(); }
+    float getRightLevel() const noexcept            { return rightMeter.getLevel(); }
 
     /** The mono glide note; the engine sets its target, the layer advances it once per block. */
     juce::SmoothedValue<float>& getGlide() noexcept { return glide; }
@@ -140,8 +142,8 @@ private:
     std::atomic<float> pan { 0.0f };
     std::atomic<float> volume { defaultVolume };
 
-    juce::SmoothedValue<float> leftMeter { 0.0f };
-    juce::SmoothedValue<float> rightMeter { 0.0f };
+    QBLevelMeter leftMeter;
+    QBLevelMeter rightMeter;
 
     juce::CriticalSection lock;
     qbr::ListenerList<Listener> listeners;

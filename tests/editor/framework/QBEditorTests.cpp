@@ -312,7 +312,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
 
     const auto clearAll = [&]
     {
-        editor.layersPanel->calls.clear();
+        for (auto& layer : editor.layersPanel->layerComponents)
+            layer->plate.calls.clear();
+
         editor.chordsPanel->plate.calls.clear();
         editor.arpPanel->plate.calls.clear();
 
@@ -332,7 +334,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         clearAll();
         notify();
 
-        EXPECT_EQ (editor.layersPanel->calls, juce::StringArray ("updateColours"));
+        for (auto& layer : editor.layersPanel->layerComponents)
+            EXPECT_EQ (layer->plate.calls, juce::StringArray ("updateColours")) << "through the layers strip";
+
         EXPECT_EQ (editor.chordsPanel->plate.calls, juce::StringArray ("updatePackColours"));
         EXPECT_EQ (editor.arpPanel->plate.calls, juce::StringArray ("updatePackColours"));
 
