@@ -5,7 +5,12 @@
 #include "core/QBStoredPath.h"
 #include "core/qbr/FileReplacement.h"
 #include "editor/framework/QBPopupController.h"
+#include "editor/framework/QBImages.h"
+#include "library/QBCreatePackImageJob.h"
 #include "library/QBGroupManager.h"
+#include "library/QBPackCoverJob.h"
+#include "library/QBPackImageCache.h"
+#include "library/QBPresetAudition.h"
 
 namespace
 {
@@ -21,18 +26,6 @@ namespace
 
     constexpr int jobStopWaitMs = 1000;     // one round of waiting for a job to return
 
-    /** The three tag bytes of a preset's root: a missing tag reads 0, others keep their low
-        eight bits. */
-    std::array<juce::uint8, 3> readPresetTags (const juce::XmlElement& root)
-    {
-        std::array<juce::uint8, 3> tags {};
-
-        for (size_t i = 0; i < tags.size(); ++i)
-            tags[i] = (juce::uint8) (root.getIntAttribute ("t" + juce::String ((int) i)) & 0xff);
-
-        return tags;
-    }
-
     /** Sets "t0" to "t2", replacing attributes of those names where the state wrote them. */
     void writePresetTags (juce::XmlElement& root, const std::array<juce::uint8, 3>& tags)
     {
@@ -41,7 +34,7 @@ namespace
     }
 
     /** The root of a preset file, or null when the file holds no preset. */
-    std::unique_ptr<juce::XmlElement> readPresetRoot (const juce::File& file, bool rootOnly)
+    std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, bool rootOnly)
     {
         if (! file.existsAsFile())
             return {};
@@ -49,6 +42,20 @@ namespace
         juce::XmlDocument document (file);
         auto root = document.getDocumentElement (rootOnly);
         return root != nullptr && root->hasTagName (QBIds::presetTag) ? std::move (root) : nullptr;
+    }
+
+    /** A path of folder names only: not empty, no "." or ".." and no empty part, so it can only
+        lead further down from where it starts (the file system keeps ".." in a joined path). */
+    bool isPlainRelativePath (const juce::String& path)
+    {
+        if (path.isEmpty() || juce::File::isAbsolutePath (path))
+            return false;
+
+        for (const auto& part : juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", {}))
+            if (part.isEmpty() || part == "." || part == "..")
+                return false;
+
+        return true;
     }
 
     /** The sample library folder a stored "path" names, or none when the text is no full path. */
@@ -95,6 +102,8 @@ QBLibraryManager::QBLibraryManager (QBManager& owner, const QBUserFolders& folde
       imageCacheFolder (folders.presetsFolder.getChildFile (QBIds::imageCacheFolderName)),
       libraryFile (folders.presetsFolder.getChildFile (QBIds::libraryFileName))
 {
+    audition = std::make_unique<QBPresetAudition> (manager, *this);
+
     if (! createFolderTree())
     {
         manager.getPopupController().addPopupMessage (QBPopupType::presetSystemFailed);
@@ -285,7 +294,7 @@ void QBLibraryManager::saveContent()
 //==============================================================================
 void QBLibraryManager::loadPreset (const juce::String& reference)
 {
-    const auto root = readPresetRoot (getPresetFile (reference), false);
+    const auto root = readPresetFile (getPresetFile (reference), false);
 
     if (root == nullptr)
     {
@@ -319,7 +328,7 @@ void QBLibraryManager::setLoadedPreset (const juce::String& reference)
     if (reference == loadedPresetName)
         return;
 
-    const auto root = reference.isEmpty() ? nullptr : readPresetRoot (getPresetFile (reference), true);
+    const auto root = reference.isEmpty() ? nullptr : readPresetFile (getPresetFile (reference), true);
 
     loadedPresetTags = root != nullptr ? readPresetTags (*root) : std::array<juce::uint8, 3> {};
     loadedPresetPackIndex = root != nullptr ? findPackOfPreset (reference) : (juce::int16) -1;
@@ -480,7 +489,7 @@ void QBLibraryManager::deletePreset (const juce::String& reference, bool keepPac
 bool QBLibraryManager::setTagsForPreset (const juce::String& reference, const std::array<juce::uint8, 3>& tags)
 {
     const auto file = getPresetFile (reference);
-    const auto root = readPresetRoot (file, false);
+    const auto root = readPresetFile (file, false);
 
     if (root == nullptr)
         return false;
@@ -502,11 +511,27 @@ bool QBLibraryManager::setTagsForPreset (const juce::String& reference, const st
     return true;
 }
 
+std::unique_ptr<juce::XmlElement> QBLibraryManager::readPresetRoot (const juce::String& reference, bool rootOnly) const
+{
+    return readPresetFile (getPresetFile (reference), rootOnly);
+}
+
+std::array<juce::uint8, 3> QBLibraryManager::readPresetTags (const juce::XmlElement& root)
+{
+    // Each tag keeps its low eight bits.
+    std::array<juce::uint8, 3> tags {};
+
+    for (size_t i = 0; i < tags.size(); ++i)
+        tags[i] = (juce::uint8) (root.getIntAttribute ("t" + juce::String ((int) i)) & 0xff);
+
+    return tags;
+}
+
 std::array<juce::String, 4> QBLibraryManager::getPresetGroupNames (const juce::String& reference) const
 {
     std::array<juce::String, 4> names;
 
-    if (const auto root = readPresetRoot (getPresetFile (reference), false))
+    if (const auto root = readPresetFile (getPresetFile (reference), false))
         for (size_t i = 0; i < names.size(); ++i)
             names[i] = root->getStringAttribute ("g" + juce::String ((int) i));
 
@@ -551,6 +576,24 @@ void QBLibraryManager::setSelectedPackIndex (juce::int16 index)
     notifySelectedPackChanged();
 }
 
+void QBLibraryManager::setPresetFilterWildcard (const juce::String& wildcard)
+{
+    if (presetFilterWildcard == wildcard)
+        return;
+
+    presetFilterWildcard = wildcard;
+    notifyPresetFilterChanged();
+}
+
+void QBLibraryManager::setPresetFilterTags (const std::array<juce::uint8, 3>& tags)
+{
+    if (presetFilterTags == tags)
+        return;
+
+    presetFilterTags = tags;
+    notifyPresetFilterChanged();
+}
+
 void QBLibraryManager::setPresetFilterCategory (juce::uint8 category)
 {
     if (presetFilterCategory == category)
@@ -560,13 +603,257 @@ void QBLibraryManager::setPresetFilterCategory (juce::uint8 category)
     notifyPresetFilterChanged();
 }
 
+bool QBLibraryManager::presetPassesFilter (const juce::String& reference) const
+{
+    if (presetFilterWildcard.isNotEmpty() && ! reference.toUpperCase().contains (presetFilterWildcard.toUpperCase()))
+        return false;
+
+    const auto noGenre = presetFilterTags == std::array<juce::uint8, 3> {};
+
+    if (presetFilterCategory == 0 && noGenre)
+        return true;
+
+    const auto root = readPresetRoot (reference, true);
+
+    if (root == nullptr)
+        return false;
+
+    const auto tags = readPresetTags (*root);
+    const auto hasTag = [&tags] (juce::uint8 tag) { return std::find (tags.begin(), tags.end(), tag) != tags.end(); };
+
+    if (presetFilterCategory != 0 && ! hasTag (presetFilterCategory))
+        return false;
+
+    // The genre filters are alternatives: any one of them suffices.
+    return noGenre || std::any_of (presetFilterTags.begin(), presetFilterTags.end(),
+                                   [&hasTag] (juce::uint8 tag) { return tag != 0 && hasTag (tag); });
+}
+
 //==============================================================================
 QBLibraryManager::Pack* QBLibraryManager::createCachedPack (juce::int16 packIndex)
 {
+    if (packIndex >= (int) packs.size())
+        return nullptr;
+
     cachedPack = packIndex < 0 ? std::make_unique<Pack>() : std::make_unique<Pack> (*packs[(size_t) packIndex]);
     notifyCachedPackChanged();
     return cachedPack.get();
 }
+
+void QBLibraryManager::releaseCachedPack (bool discardNewCover, juce::int16 packIndex)
+{
+    if (cachedPack == nullptr)
+        return;
+
+    juce::String coverToDelete;
+
+    if (packIndex < 0)
+    {
+        const auto& cover = cachedPack->cover.fileName;
+        const auto listed = std::any_of (packs.begin(), packs.end(), [&cover] (const auto& p) { return p->cover.fileName == cover; });
+
+        if (discardNewCover && cover.isNotEmpty() && ! listed)
+            coverToDelete = cover;
+    }
+    else if (packIndex < (int) packs.size())
+    {
+        const juce::ScopedLock sl (lock);
+        auto& pack = *packs[(size_t) packIndex];
+
+        if (pack.cover.fileName.isNotEmpty() && pack.cover.fileName != cachedPack->cover.fileName)
+            coverToDelete = pack.cover.fileName;
+
+        pack = *cachedPack;
+        saveContent();
+        notifyPackListChanged();
+    }
+    else
+    {
+        // The new pack themes a fresh instrument.
+        manager.initState();
+
+        const juce::ScopedLock sl (lock);
+        const auto newIndex = (juce::int16) packs.size();
+        packs.push_back (std::move (cachedPack));
+
+        loadedPresetPackIndex = newIndex;
+        notifyCachedPackChanged();
+        setSelectedPackIndex (newIndex);
+        saveContent();
+        notifyPackListChanged();
+    }
+
+    deleteImageFile (coverToDelete);
+    cachedPack.reset();
+    notifyCachedPackChanged();
+}
+
+void QBLibraryManager::addPresetToPack (const juce::String& reference, juce::int16 packIndex)
+{
+    if (reference.startsWithChar ('I') || packIndex < 0 || packIndex >= (int) packs.size())
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (size_t i = 0; i < packs.size(); ++i)
+        if ((int) i != packIndex && packs[i]->presets.erase (reference) > 0 && (int) i == selectedPackIndex)
+            notifySelectedPackChanged();
+
+    packs[(size_t) packIndex]->presets.insert (reference);
+
+    if (reference == loadedPresetName)
+    {
+        loadedPresetPackIndex = packIndex;
+        notifyCachedPackChanged();
+    }
+}
+
+juce::Image QBLibraryManager::getPackCoverImage (int width, int height) const
+{
+    if (const auto* pack = getCurrentPack(); pack != nullptr && pack->cover.loader)
+        return pack->cover.loader (width, height);
+
+    if (auto* picture = dynamic_cast<juce::DrawableImage*> (QBImages::getDrawable ("Brindlex_INIT")))
+        return picture->getImage();
+
+    return {};
+}
+
+void QBLibraryManager::deleteImageFile (const juce::String& fileName) const
+{
+    // Only a bare name of the image cache folder: a stored name never reaches another file.
+    if (QBPackImageCache::isBareNameInside (imageCacheFolder, fileName))
+        if (const auto file = imageCacheFolder.getChildFile (fileName); file.existsAsFile())
+            file.deleteFile();
+}
+
+//==============================================================================
+void QBLibraryManager::setPackIconImage (juce::int16 packIndex, const juce::File& file, const juce::Image& image)
+{
+    if (packIndex < 0 || packIndex >= (int) packs.size())
+        return;
+
+    auto& pack = *packs[(size_t) packIndex];
+
+    if ((file.getFullPathName().isNotEmpty() && file.existsAsFile()) || image.isValid())
+    {
+        addJob (std::make_unique<QBCreatePackImageJob> (*this, pack.identity.get(), file, image));
+        return;
+    }
+
+    deleteImageFile (pack.icon.fileName);
+    pack.icon = {};
+    notifyPackImageChanged (packIndex);
+    saveContent();
+}
+
+void QBLibraryManager::setCachedPackCoverImage (const juce::File& file, const juce::Image& image)
+{
+    if (cachedPack == nullptr)
+        return;
+
+    if ((file.getFullPathName().isNotEmpty() && file.existsAsFile()) || image.isValid())
+    {
+        addJob (std::make_unique<QBPackCoverJob> (*this, cachedPack->identity.get(), file, image));
+        return;
+    }
+
+    cachedPack->cover = {};
+    cachedPack->blurredCover = {};
+    cachedPackUpdated();
+}
+
+//==============================================================================
+void QBLibraryManager::removePack (juce::int16 packIndex, bool removeUserContent)
+{
+    if (packIndex < 0 || packIndex >= (int) packs.size())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    const auto& pack = *packs[(size_t) packIndex];
+    std::set<juce::String> candidateGroups;
+
+    for (const auto& reference : std::set<juce::String> (pack.presets))
+    {
+        if (! (reference.startsWithChar ('I') || (reference.startsWithChar ('U') && removeUserContent)))
+            continue;
+
+        for (const auto& group : getPresetGroupNames (reference))
+            if (group.isNotEmpty())
+                candidateGroups.insert (group);
+
+        deletePreset (reference, true, false);
+    }
+
+    // A folder is deleted only when it is this pack's alone and lies strictly inside its
+    // parent: an empty or climbing name would otherwise take the whole library with it.
+    const auto importedFolder = importedPresetsFolder.getChildFile (pack.name);
+    const auto sharedName = std::any_of (packs.begin(), packs.end(), [&] (const auto& other)
+    {
+        return other.get() != &pack && importedPresetsFolder.getChildFile (other->name) == importedFolder;
+    });
+
+    if (pack.name.isNotEmpty() && ! sharedName && importedFolder.getParentDirectory() == importedPresetsFolder)
+        importedFolder.deleteRecursively();
+
+    if (removeUserContent)
+    {
+        const auto samplesRoot = libraryPath.getChildFile (QBIds::importedSamplesFolderName);
+        const auto samples = samplesRoot.getChildFile (pack.sampleFolder);
+
+        if (isPlainRelativePath (pack.sampleFolder) && samples.isAChildOf (samplesRoot))
+            samples.deleteRecursively();
+    }
+
+    deleteImageFile (pack.icon.fileName);
+    deleteImageFile (pack.cover.fileName);
+
+    packs.erase (packs.begin() + packIndex);
+
+    for (const auto& remaining : packs)
+        for (const auto& reference : remaining->presets)
+            for (const auto& group : getPresetGroupNames (reference))
+                candidateGroups.erase (group);
+
+    for (const auto& group : candidateGroups)
+        groupManager->removeGroup (group);
+
+    shiftIndexesAfterRemoval (packIndex);
+    notifyPackListChanged();
+    saveContent();
+}
+
+void QBLibraryManager::shiftIndexesAfterRemoval (juce::int16 packIndex)
+{
+    // The selection and the theme stay on their packs: those behind the removed one move up.
+    const auto follow = [packIndex] (juce::int16& index)
+    {
+        if (index < packIndex)
+            return false;
+
+        index = index == packIndex ? (juce::int16) -1 : (juce::int16) (index - 1);
+        return true;
+    };
+
+    if (follow (selectedPackIndex))
+        notifySelectedPackChanged();
+
+    if (follow (loadedPresetPackIndex))
+        notifyCachedPackChanged();
+}
+
+void QBLibraryManager::importPackFinished (juce::int16 packIndex)
+{
+    notifyPackListChanged();
+    setBrowserFolder (FolderId::soundsFolder);
+    setSelectedPackIndex (packIndex);
+}
+
+//==============================================================================
+void QBLibraryManager::previewPreset (const juce::String& reference)                { audition->previewPreset (reference); }
+void QBLibraryManager::preloadPreset (const juce::String& reference)                { audition->preloadPreset (reference); }
+void QBLibraryManager::previewGroupFromPreloadedPreset (juce::uint8 layer)          { audition->previewGroupFromPreloadedPreset (layer); }
+void QBLibraryManager::randomizeGroups (juce::uint8 layerSelector)                  { audition->randomizeGroups (layerSelector); }
 
 QBLibraryManager::Pack* QBLibraryManager::getCurrentPack() const
 {

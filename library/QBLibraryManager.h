@@ -16,12 +16,14 @@
 
 class QBManager;
 class QBGroupManager;
+class QBPresetAudition;
 
 /**
     The sound library of one instance: where presets, pack pictures and the library file live,
     the pack list, the user's presets and favourites, the browsing state, the loaded preset and
     the pack being edited. It tells the editor of every change through its listeners and runs its
-    long work as jobs on the shared pool. Owns the group manager.
+    long work as jobs on the shared pool (pack pictures: QBCreatePackImageJob, QBPackCoverJob).
+    Owns the group manager and the audition (QBPresetAudition).
 
     A preset is named by its reference: "U" + name for a user preset (Presets/User/name.qvset),
     "I" + pack folder + "/" + name for an imported one (Presets/Imported/folder/name.qvset).
@@ -180,6 +182,13 @@ public:
     /** Rewrites a preset file's three tags; false when it holds no preset or the write fails. */
     bool setTagsForPreset (const juce::String& reference, const std::array<juce::uint8, 3>& tags);
 
+    /** The root of a preset's file (only the root element with `rootOnly`), or null when the
+        file holds no preset. */
+    std::unique_ptr<juce::XmlElement> readPresetRoot (const juce::String& reference, bool rootOnly) const;
+
+    /** The three tag bytes of a preset's root: a missing tag reads 0. */
+    static std::array<juce::uint8, 3> readPresetTags (const juce::XmlElement& presetRoot);
+
     /** The four group references stored in a preset file ("g0" to "g3"), empty where it has
         none or is no preset. */
     std::array<juce::String, 4> getPresetGroupNames (const juce::String& reference) const;
@@ -198,14 +207,23 @@ public:
     juce::int16 findPackOfPreset (const juce::String& reference) const;
 
     //==============================================================================
-    // Browsing state.
+    // Browsing state. Setters store and notify only a real change, and save nothing.
 
     void setBrowserFolder (FolderId folder);
     void setSelectedPackIndex (juce::int16 index);
+    void setPresetFilterWildcard (const juce::String& wildcard);
+    void setPresetFilterTags (const std::array<juce::uint8, 3>& tags);
     void setPresetFilterCategory (juce::uint8 category);
     FolderId getBrowserFolder() const noexcept                      { return browserFolder; }
     juce::int16 getSelectedPackIndex() const noexcept               { return selectedPackIndex; }
+    const juce::String& getPresetFilterWildcard() const noexcept    { return presetFilterWildcard; }
+    const std::array<juce::uint8, 3>& getPresetFilterTags() const noexcept  { return presetFilterTags; }
     juce::uint8 getPresetFilterCategory() const noexcept            { return presetFilterCategory; }
+
+    /** The search text must occur in the reference (letter case aside, pack folder included);
+        then the category, when set, must be one of the preset's tags, and any one of the set
+        genre filters must be. Reads the preset's root only when a tag filter is set. */
+    bool presetPassesFilter (const juce::String& reference) const;
 
     //==============================================================================
     // Packs and the theme.
@@ -215,10 +233,46 @@ public:
     const std::vector<std::unique_ptr<Pack>>& getPacks() const noexcept { return packs; }
     juce::CriticalSection& getLock() noexcept                       { return lock; }
 
-    /** Starts editing a working copy: a new pack for a negative index, else a copy of that pack. */
+    /** Starts editing a working copy: a new pack for a negative index, else a copy of that
+        pack (null, with nothing changed, for an index past the list). */
     Pack* createCachedPack (juce::int16 packIndex);
     void cachedPackUpdated()                                        { notifyCachedPackChanged(); }
     Pack* getCachedPack() const noexcept                            { return cachedPack.get(); }
+
+    /** Ends editing. A negative index discards the copy (and, with `discardNewCover`, its
+        cover file when no listed pack names it); an index in the list writes the copy over
+        that pack (deleting the pack's replaced cover file); the index at or past the end adds
+        it as a new pack, resets the instrument and selects the pack. Writes save the library. */
+    void releaseCachedPack (bool discardNewCover, juce::int16 packIndex);
+
+    /** Moves a user preset into the pack's list (out of any other pack's); imported presets
+        and indexes outside the list change nothing. The caller saves once per drop. */
+    void addPresetToPack (const juce::String& reference, juce::int16 packIndex);
+
+    /** Tells the colour picker to close; `accepted` true applies the colour. */
+    void closeColourPicker (bool accepted)                          { notifyColourPickerClosed (accepted); }
+    juce::Colour getColourPickerColour() const noexcept             { return colourPickerColour; }
+    void setColourPickerColour (juce::Colour colour) noexcept       { colourPickerColour = colour; }
+
+    /** The current pack's cover at that size, or the built-in cover without one. */
+    juce::Image getPackCoverImage (int width, int height) const;
+
+    /** Sets a listed pack's icon from a file or a picture in the background (see
+        QBCreatePackImageJob); with neither, removes the icon and its file. */
+    void setPackIconImage (juce::int16 packIndex, const juce::File& file, const juce::Image& image);
+
+    /** Sets the working copy's cover from a file or a picture in the background (see
+        QBPackCoverJob); with neither, clears the cover (its file stays until the edit ends). */
+    void setCachedPackCoverImage (const juce::File& file, const juce::Image& image);
+
+    /** Deletes a pack: its imported presets and their folder, its picture files, the groups only
+        its deleted presets used and, with `removeUserContent`, its user presets and its folder
+        of imported samples. Selection and loaded-pack indexes follow the packs that move up. */
+    void removePack (juce::int16 packIndex, bool removeUserContent);
+
+    /** Called by the pack import once it has appended the pack at `packIndex`: the pack list
+        is announced, and the packs folder and the new pack are shown. */
+    void importPackFinished (juce::int16 packIndex);
 
     /** The pack that themes the editor: the working copy; else the selected pack, unless none
         is selected or a preset is loaded while the library is hidden, when it is the loaded
@@ -267,6 +321,20 @@ public:
     const std::vector<juce::URL>& getRequestedImports() const noexcept  { return requestedImports; }
 
     QBGroupManager& getGroupManager() noexcept                      { return *groupManager; }
+    const QBGroupManager& getGroupManager() const noexcept          { return *groupManager; }
+    QBManager& getManager() noexcept                                { return manager; }
+
+    //==============================================================================
+    // Audition, preloading and dice (see QBPresetAudition).
+
+    void previewPreset (const juce::String& reference);
+    void preloadPreset (const juce::String& reference);
+    void previewGroupFromPreloadedPreset (juce::uint8 layer);
+    void randomizeGroups (juce::uint8 layerSelector);
+    QBPresetAudition& getAudition() noexcept                        { return *audition; }
+
+    /** The preloaded preset, for the audition that fills it. */
+    PreloadedPreset& getPreloadedPresetForChange() noexcept         { return preloadedPreset; }
 
 private:
     class LibraryFileWrite;
@@ -274,6 +342,8 @@ private:
     bool createFolderTree();
     void readLibraryFile();
     std::unique_ptr<juce::XmlElement> createLibraryDocument() const;
+    void deleteImageFile (const juce::String& fileName) const;
+    void shiftIndexesAfterRemoval (juce::int16 packIndex);
 
     juce::uint8 colourPickerIndex = 0;
     QBManager& manager;
@@ -288,6 +358,10 @@ private:
     std::vector<std::unique_ptr<Pack>> packs;
     std::unique_ptr<Pack> cachedPack;
     juce::uint8 presetFilterCategory = 0;
+    juce::String presetFilterWildcard;
+    std::array<juce::uint8, 3> presetFilterTags {};
+    juce::Colour colourPickerColour;
+    std::unique_ptr<QBPresetAudition> audition;
     const juce::File userPresetsFolder;
     const juce::File importedPresetsFolder;
     const juce::File imageCacheFolder;

@@ -1,5 +1,9 @@
 #include "library/QBLibraryPack.h"
 
+#include "library/QBPackImageCache.h"
+
+#include <atomic>
+
 namespace
 {
     const juce::String nameAttribute        { "name" };
@@ -25,20 +29,10 @@ namespace
 }
 
 //==============================================================================
-QBLibraryPackImage QBLibraryPackImage::fromFile (const juce::File& file)
+juce::uint64 QBLibraryPackIdentity::next() noexcept
 {
-    QBLibraryPackImage image;
-    image.fileName = file.getFileName();
-    image.loader = [file] (int width, int height)
-    {
-        auto picture = juce::ImageFileFormat::loadFrom (file);
-
-        if (picture.isValid() && width > 0 && height > 0 && (width != picture.getWidth() || height != picture.getHeight()))
-            picture = picture.rescaled (width, height, juce::Graphics::highResamplingQuality);
-
-        return picture;
-    };
-    return image;
+    static std::atomic<juce::uint64> counter { 0 };
+    return ++counter;
 }
 
 //==============================================================================
@@ -115,9 +109,9 @@ void QBLibraryPack::bindImages (const juce::XmlElement& element, const juce::Fil
     const auto iconFile = existingImageFile (imageFolder, iconName);
     const auto coverFile = existingImageFile (imageFolder, coverName);
 
-    icon = iconFile == juce::File() ? QBLibraryPackImage() : QBLibraryPackImage::fromFile (iconFile);
-    cover = coverFile == juce::File() ? QBLibraryPackImage() : QBLibraryPackImage::fromFile (coverFile);
-    blurredCover = cover;
+    icon = iconFile == juce::File() ? QBLibraryPackImage() : QBPackImageCache::makeIcon (iconFile);
+    cover = coverFile == juce::File() ? QBLibraryPackImage() : QBPackImageCache::makeCover (coverFile);
+    blurredCover = coverFile == juce::File() ? QBLibraryPackImage() : QBPackImageCache::makeBlurredCover (coverFile);
 
     // The stored name stays as written, even where the file system found it by another path.
     if (! icon.isEmpty())

@@ -21,9 +21,28 @@ struct QBLibraryPackImage
 
     bool isEmpty() const noexcept   { return fileName.isEmpty(); }
 
-    /** A picture served straight from its file, scaled to the size asked for (0 keeps the
-        file's own size). */
-    static QBLibraryPackImage fromFile (const juce::File& file);
+};
+
+/**
+    Which pack record this is, for work that finishes later (a picture job) and must find its
+    pack again by something other than its place in the list. A new record, and a copy made
+    from one, gets a number never used before; assigning one record over another keeps the
+    target's number, so writing a working copy back over its pack keeps the pack's identity.
+    Any thread.
+*/
+class QBLibraryPackIdentity
+{
+public:
+    QBLibraryPackIdentity() noexcept : value (next()) {}
+    QBLibraryPackIdentity (const QBLibraryPackIdentity&) noexcept : value (next()) {}
+    QBLibraryPackIdentity& operator= (const QBLibraryPackIdentity&) noexcept     { return *this; }
+
+    juce::uint64 get() const noexcept   { return value; }
+
+private:
+    static juce::uint64 next() noexcept;
+
+    juce::uint64 value;
 };
 
 /**
@@ -74,6 +93,7 @@ struct QBLibraryPack
     juce::uint32 gradientBottom = defaultGradientBottom;
     juce::uint32 buttonBackground = defaultButtonBackground;
     float panelAlpha = defaultPanelAlpha;
+    QBLibraryPackIdentity identity;
 
 private:
     void bindImages (const juce::XmlElement& element, const juce::File& imageFolder);

@@ -117,6 +117,12 @@ void QBSamplerEngineBase::noteAdded (juce::MPENote newNote)
     startNote (newNote);
 }
 
+void QBSamplerEngineBase::startNoteDirectly (const juce::MPENote& note)
+{
+    const juce::ScopedLock heldNotes (noteLock);
+    noteAdded (note);
+}
+
 void QBSamplerEngineBase::noteReleased (juce::MPENote finishedNote)
 {
     releaseVoicesForNote (finishedNote);

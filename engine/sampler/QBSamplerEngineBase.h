@@ -71,6 +71,11 @@ public:
     /** Starts one voice for every sound the note plays. */
     void startNote (const juce::MPENote& note);
 
+    /** Plays a note that does not come through the engine's instrument (the sound editor's
+        keyboard strip, the library's audition and preview), as a note-on of the instrument
+        would, under the note lock. Message thread. */
+    void startNoteDirectly (const juce::MPENote& note);
+
     /** Every active voice playing the note's identifier goes to its release. */
     void releaseVoicesForNote (const juce::MPENote& note);
 

@@ -270,12 +270,6 @@ void QBSamplerEngineMPE::startVoice (QBSamplerVoiceMPE* voice, QBSamplerSound* s
     QBSamplerEngineBase::startVoice (voice, sound, note);
 }
 
-void QBSamplerEngineMPE::startNoteDirectly (const juce::MPENote& note)
-{
-    const juce::ScopedLock heldNotes (noteLock);
-    noteAdded (note);
-}
-
 void QBSamplerEngineMPE::releaseNoteDirectly (const juce::MPENote& note)
 {
     const juce::ScopedLock heldNotes (noteLock);

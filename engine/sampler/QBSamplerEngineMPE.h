@@ -138,9 +138,8 @@ public:
     void startVoice (QBSamplerVoiceMPE* voice, QBSamplerSound* sound, const juce::MPENote& note) override;
     void waitForLock() override;
 
-    /** Starts or releases a note that does not come through the engine's instrument (the
-        sound editor's keyboard strip), under the note lock. Message thread. */
-    void startNoteDirectly (const juce::MPENote& note);
+    /** Releases a note that does not come through the engine's instrument (the sound
+        editor's keyboard strip), under the note lock. Message thread. */
     void releaseNoteDirectly (const juce::MPENote& note);
 
     /** Held keys (Legato) and notes (Mono), for inspection. Read under the note lock. */

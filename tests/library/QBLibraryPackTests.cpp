@@ -1,4 +1,5 @@
 #include "library/QBLibraryPack.h"
+#include "library/QBPackImageCache.h"
 
 #include "core/qbr/ZipTestSupport.h"
 
@@ -162,7 +163,7 @@ TEST (QBLibraryPack, WithoutAnImageFolderThePicturesStayAsTheyWere)
     writePng (scratch.folder.getChildFile ("icon.png"), 4, 4);
 
     QBLibraryPack pack;
-    pack.icon = QBLibraryPackImage::fromFile (scratch.folder.getChildFile ("icon.png"));
+    pack.icon = QBPackImageCache::makeIcon (scratch.folder.getChildFile ("icon.png"));
 
     for (const auto& folder : { juce::File(), scratch.folder.getChildFile ("missing") })
     {
