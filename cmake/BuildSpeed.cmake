@@ -32,7 +32,11 @@ function(brindlex_precompile_headers target)
     endif()
 endfunction()
 
-# Gives a test binary its own precompiled headers: the engine's set plus GoogleTest.
+# Gives a test binary its own precompiled headers: the engine's set plus GoogleTest. Test sources
+# are also compiled lighter than the product they test, which keeps the build type's flags: line
+# tables instead of full debug info (a failing test's backtrace still names files and lines) and
+# -O1, which together halve the cost of GoogleTest's expanded test bodies.
 function(brindlex_precompile_test_headers target)
     target_precompile_headers(${target} PRIVATE ${BRINDLEX_PRECOMPILED_HEADERS} <gtest/gtest.h>)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
 endfunction()

@@ -22,8 +22,9 @@ target_compile_definitions(brindlex_juce PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     # The host tests load the built plug-in through this same build of the modules (one copy of
-    # JUCE to compile); nothing in the instrument scans for or loads plug-ins.
-    JUCE_PLUGINHOST_VST3=1
+    # JUCE to compile); nothing in the instrument scans for or loads plug-ins, and the race tests'
+    # build has no host tests.
+    JUCE_PLUGINHOST_VST3=$<NOT:$<BOOL:${BRINDLEX_THREAD_SANITIZER}>>
     JUCE_ALSA=1
     JUCE_JACK=1
     JUCE_JACK_CLIENT_NAME="Brindlex"
@@ -39,3 +40,6 @@ target_include_directories(brindlex_juce INTERFACE
 target_compile_definitions(brindlex_juce INTERFACE
     $<TARGET_PROPERTY:brindlex_juce,COMPILE_DEFINITIONS>)
 set_target_properties(brindlex_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Line tables are enough for JUCE's own code (backtraces through it still name files and lines)
+# and compile about a fifth faster than full debug information.
+target_compile_options(brindlex_juce PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1>")
