@@ -1,5 +1,5 @@
-// Sheets of the pickers and controls: the five-way selector in its choices and mid-slide, and
-// the scroll and range bar.
+// Sheets of the pickers and controls: the five-way selector in its choices and mid-slide, the
+// titled bar slider with its modulation dot, and the scroll and range bar.
 
 #include "SnapshotRegistry.h"
 #include "SnapshotSheet.h"
@@ -8,7 +8,11 @@
 #include "editor/framework/QBImages.h"
 #include "editor/framework/QBPentaSelector.h"
 #include "editor/framework/QBScrollAndRangeBar.h"
+#include "editor/framework/QBSliderComponent.h"
 #include "editor/framework/QBUIConstants.h"
+#include "editor/layers/QBHorizontalSliderLAF.h"
+
+#include <optional>
 
 namespace
 {
@@ -60,6 +64,42 @@ juce::Image pentaSelectors()
     return sheet.render();
 }
 
+juce::Image sliderComponents()
+{
+    const auto images = QBImages::getOrCreate();
+    QBDefaultLAF look;
+    QBHorizontalSliderLAF sliderLook;
+    SnapshotSheet sheet ({ "0 %", "25 %", "75 %", "100 %" }, 260, 80);
+
+    const auto addRow = [&] (const juce::String& title, int width, int height, std::optional<float> modulation, bool canDraw,
+                             const juce::String& text = "VOLUME")
+    {
+        sheet.addRow (title);
+
+        for (double value : { 0.0, 0.25, 0.75, 1.0 })
+        {
+            QBSliderComponent slider (text, &sliderLook);
+            slider.slider.setRange (0.0, 1.0);
+            slider.slider.setColour (juce::Slider::thumbColourId, QBUI::defaultLayerColours[0]);
+            slider.setValue (value);
+            slider.setCanDrawModulation (canDraw);
+
+            if (modulation)
+                slider.setModulationValue (*modulation);
+
+            sheet.addCell (SnapshotSheet::renderInPage (slider, width, height, look, QBUI::themeDeepColour));
+        }
+    };
+
+    addRow ("no modulation (240 x 60)", 240, 60, std::nullopt, true);
+    addRow ("modulation -1", 240, 60, -1.0f, true);
+    addRow ("modulation 0", 240, 60, 0.0f, true);
+    addRow ("modulation 1", 240, 60, 1.0f, true);
+    addRow ("modulation 0, drawing off", 240, 60, 0.0f, false);
+    addRow ("long title (160 x 50)", 160, 50, 0.5f, true, "A VERY LONG VOLUME TITLE");
+    return sheet.render();
+}
+
 juce::Image rangeBars()
 {
     QBDefaultLAF look;
@@ -85,4 +125,5 @@ juce::Image rangeBars()
 } // namespace
 
 BRINDLEX_SNAPSHOT ("widgets/penta_selector", pentaSelectors);
+BRINDLEX_SNAPSHOT ("widgets/slider_component", sliderComponents);
 BRINDLEX_SNAPSHOT ("widgets/range_bar", rangeBars);

@@ -382,7 +382,7 @@ TEST (QBEditorTests, TheGroupPopupFollowsTheGroupManager)
     EXPECT_TRUE (editor.groupPopupMenu->isVisible());
     EXPECT_EQ (editor.groupPopupMenu->layer, 2);
     EXPECT_EQ (editor.groupPopupMenu->anchor, &anchor);
-    EXPECT_TRUE (editor.groupPopupMenu->plate.calls.contains ("prepareToShow"));
+    EXPECT_EQ (editor.groupPopupMenu->selectedIndex, 0) << "the rows were built for the layer";
 
     groups.setShowGroupPopup (false, nullptr, -1);
     EXPECT_FALSE (editor.groupPopupMenu->isVisible());
