@@ -115,6 +115,8 @@ TEST_F (PackImportTest, TheSameArchiveTwiceIsRefusedAndCreatesNothing)
                                                                          "<Sounds><S>a.wav</S></Sounds></Quillbright.Brindlex_Pack>") } });
     importPack (archive);
     ASSERT_EQ (library->getPacks().size(), 1u);
+    // The library file is written in the background: the first import is complete once it lists the pack.
+    ASSERT_TRUE (waitForLibraryFile ([] (const juce::String& text) { return text.contains ("Twice"); }));
     const auto before = everything();
 
     importPack (archive);

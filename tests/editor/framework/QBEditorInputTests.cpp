@@ -5,6 +5,7 @@
 #include "editor/framework/QBExterior.h"
 #include "editor/framework/QBGroupPopupMenu.h"
 #include "editor/framework/QBLayersPanel.h"
+#include "editor/framework/QBPopupController.h"
 #include "editor/library/QBLibraryPanel.h"
 #include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordEngine.h"
@@ -214,8 +215,21 @@ TEST (QBEditorInputTests, OnlyOneQvpackFileIsTakenAndItOpensTheLibrary)
     EXPECT_TRUE (manager.isShowingLibraryPanel());
     EXPECT_EQ (manager.getCurrentExtraPanel(), QBExtraPanel::none);
     EXPECT_TRUE (editor.libraryPanel->isVisible());
-    ASSERT_FALSE (manager.getLibraryManager().getRequestedImports().empty());
-    EXPECT_EQ (manager.getLibraryManager().getRequestedImports().back().getLocalFile(), juce::File ("/music/Dreams.qvpack"));
+
+    // The dropped file reaches the import job, which reports that this one can't be read.
+    const auto importFailureShown = [&]
+    {
+        for (const auto& popup : manager.getPopupController().getPopupQueue())
+            if (popup->getType() == QBPopupType::packImportFailed)
+                return true;
+
+        return false;
+    };
+
+    for (int i = 0; i < 500 && ! importFailureShown(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_TRUE (importFailureShown());
 }
 
 TEST (QBEditorInputTests, ARightPressArmsTheLongPressThatADragOrAReleaseCancels)
