@@ -395,7 +395,10 @@ void QBModulationEngine::changeSetting (std::atomic<Value>& setting, Value newVa
 
 void QBModulationEngine::setSelectedShapeType (QBModulationShapeTypes shape, bool fromHost)
 {
-    changeSetting (shapeType, shape, [] {}, &Listener::shapeTypeChanged, shapeParameter, (float) shape / 5.0f, fromHost);
+    // Choices are reported at the centre of their band, the value the parameter itself gives
+    // back, so that the host never holds two values for one choice.
+    changeSetting (shapeType, shape, [] {}, &Listener::shapeTypeChanged, shapeParameter,
+                   QBParameterText::choiceCentre ((int) shape, shapeStep), fromHost);
 }
 
 void QBModulationEngine::setSyncActive (bool shouldSync, bool fromHost)
@@ -409,7 +412,7 @@ void QBModulationEngine::setLoopLengthRate (const QBLoopLength& loopLength, bool
 {
     if (! QBProgramKind::isStandaloneProgram())
         changeSetting (loopLengthRate, loopLength, [] {}, &Listener::loopLengthRateChanged, noteLengthParameter,
-                       (float) loopLength * 0.125f, fromHost);
+                       QBParameterText::choiceCentre ((int) loopLength, loopLengthStep), fromHost);
 }
 
 void QBModulationEngine::setFrequency (float hertz, bool fromHost)
@@ -426,7 +429,8 @@ void QBModulationEngine::setRetriggerActive (bool shouldRetrigger, bool fromHost
 
 void QBModulationEngine::setMotion (const QBModulationMotion& newMotion, bool fromHost)
 {
-    changeSetting (motion, newMotion, [] {}, &Listener::motionChanged, motionParameter, (float) newMotion * 0.5f, fromHost);
+    changeSetting (motion, newMotion, [] {}, &Listener::motionChanged, motionParameter,
+                   QBParameterText::choiceCentre ((int) newMotion, motionStep), fromHost);
 }
 
 void QBModulationEngine::setInfinityActive (bool shouldBeActive, bool fromHost)

@@ -4,6 +4,8 @@
 #include "core/QBStoredBlock.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -113,7 +115,7 @@ TEST_F (ModulationStateTest, LoadingNotifiesThroughTheSettersAndReportsToTheHost
 
     // Unchanged settings say nothing, except bypass-all and the step count, which always do.
     EXPECT_EQ (spy.calls, (std::vector<std::string> { "motion 2", "bypass all 0", "sequence", "sync 0", "sequence", "targets" }));
-    EXPECT_EQ (motionReports.values, std::vector<float> { 1.0f });
+    EXPECT_EQ (motionReports.values, std::vector<float> { 2.5f * 0.33333334f }) << "\"Reverse\" at the centre of its band";
 
     processor->getParameters()[74]->removeListener (&motionReports);
     engine().removeListener (&spy);
@@ -388,6 +390,107 @@ TEST_F (ModulationStateTest, HostWritesAndTextsOfTheEngineParameters)
     EXPECT_EQ (parameter (1, 3).getText (0.7f, 100), "On");
     parameter (6, 3).setValue (1.0f);
     EXPECT_TRUE (engine (3).isInfinityActive());
+}
+
+TEST_F (ModulationStateTest, ChoiceParametersReportTheCentreOfTheirBandFromEveryThread)
+{
+    struct Kind
+    {
+        const char* what;
+        int firstIndex, numChoices;
+        float step;
+        std::function<void (QBModulationEngine&, int)> set;
+    };
+
+    const Kind kinds[] {
+        { "note length", 70, 9, 0.11111111f, [] (QBModulationEngine& e, int i) { e.setLoopLengthRate ((QBLoopLength) i, false); } },
+        { "motion",      74, 3, 0.33333334f, [] (QBModulationEngine& e, int i) { e.setMotion ((Motion) i, false); } },
+        { "shape",       78, 6, 0.16666667f, [] (QBModulationEngine& e, int i) { e.setSelectedShapeType ((Shape) i, false); } },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        for (const auto onMessageThread : { true, false })
+        {
+            SCOPED_TRACE (juce::String (kind.what) + (onMessageThread ? ", message thread" : ", another thread"));
+            auto& parameter = *processor->getParameters()[kind.firstIndex + 1];
+            HostReportSpy reports;
+            parameter.addListener (&reports);
+
+            // Every choice in turn, then back to the first, so that each one is a change.
+            for (int step = 1; step <= kind.numChoices; ++step)
+            {
+                const auto choice = step % kind.numChoices;
+                const auto centre = ((float) choice + 0.5f) * kind.step;
+
+                if (onMessageThread)
+                    kind.set (engine (1), choice);
+                else
+                    std::thread ([&] { kind.set (engine (1), choice); }).join();
+
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                ASSERT_FALSE (reports.values.empty());
+                EXPECT_EQ (reports.values.back(), centre) << "choice " << choice;
+                EXPECT_EQ (parameter.getValue(), centre) << "choice " << choice;
+            }
+
+            parameter.removeListener (&reports);
+        }
+    }
+}
+
+TEST_F (ModulationStateTest, AStateLoadedOffTheMessageThreadLeavesEveryChoiceAtItsCentre)
+{
+    // The engines' choices vary from engine to engine; loads alternate between two states so
+    // that every load changes every choice.
+    const auto stateWith = [this] (int offset)
+    {
+        for (int e = 0; e < QBManager::numModulationEngines; ++e)
+        {
+            engine (e).setLoopLengthRate ((QBLoopLength) ((e + offset) % 9), false);
+            engine (e).setMotion ((Motion) ((e + offset) % 3), false);
+            engine (e).setSelectedShapeType ((Shape) ((e + offset) % 6), false);
+        }
+
+        juce::XmlElement state ("Quillbright.Brindlex_State");
+        manager().saveState (state, false);
+        return state;
+    };
+
+    const juce::XmlElement states[] { stateWith (1), stateWith (2) };
+    std::vector<std::unique_ptr<HostReportSpy>> reports;
+
+    for (int index = 70; index < 82; ++index)
+    {
+        reports.push_back (std::make_unique<HostReportSpy>());
+        processor->getParameters()[index]->addListener (reports.back().get());
+    }
+
+    for (int run = 0; run < 20; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        std::thread ([&] { manager().loadState (&states[run % 2], false); }).join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (int index = 70; index < 82; ++index)
+        {
+            const auto kind = (index - 70) / 4;
+            const auto e = (index - 70) % 4;
+            const auto choice = kind == 0 ? (int) engine (e).getLoopLengthRate()
+                              : kind == 1 ? (int) engine (e).getMotion()
+                                          : (int) engine (e).getSelectedShapeType();
+            const float steps[] { 0.11111111f, 0.33333334f, 0.16666667f };
+            const auto centre = ((float) choice + 0.5f) * steps[kind];
+            auto& spy = *reports[(size_t) (index - 70)];
+
+            EXPECT_EQ (processor->getParameters()[index]->getValue(), centre) << "parameter " << index;
+            ASSERT_FALSE (spy.values.empty()) << "parameter " << index;
+            EXPECT_EQ (spy.values.back(), centre) << "parameter " << index;
+        }
+    }
+
+    for (int index = 70; index < 82; ++index)
+        processor->getParameters()[index]->removeListener (reports[(size_t) (index - 70)].get());
 }
 
 TEST_F (ModulationStateTest, TypedTextReadsWhatTheTextsShowAndUnreadableTextKeepsTheValue)
