@@ -430,7 +430,8 @@ bool QBLibraryManager::renamePreset (const juce::String& oldReference, const juc
     // Never over another preset: a move would delete the file that is there.
     if (userPresets.count (newReference) > 0 || target.exists())
     {
-        manager.getPopupController().addPopupMessage (QBPopupType::presetNameExists, getPresetDisplayName (newReference));
+        // The reference without its first letter: "Pack/Name" tells which pack's preset is meant.
+        manager.getPopupController().addPopupMessage (QBPopupType::presetNameExists, newReference.substring (1));
         return false;
     }
 

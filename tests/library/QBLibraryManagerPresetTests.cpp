@@ -175,7 +175,7 @@ TEST_F (PresetTest, ARenameNeverGoesOverAnExistingPresetAndReportsAFailedMove)
 
     const std::vector<Case> cases {
         { "ULead",      "UBass",        QBPopupType::presetNameExists,  "Preset with the following name already exists:\r\n\r\nBass" },
-        { "IPack/Pad",  "IPack/Keys",   QBPopupType::presetNameExists,  "Preset with the following name already exists:\r\n\r\nKeys" },
+        { "IPack/Pad",  "IPack/Keys",   QBPopupType::presetNameExists,  "Preset with the following name already exists:\r\n\r\nPack/Keys" },
         { "UGone",      "UHere",        QBPopupType::presetSaveFailed,  "Failed to save preset with name:\r\n\r\nGone" },
         { "ULead",      "U../Out",      QBPopupType::presetSaveFailed,  "Failed to save preset with name:\r\n\r\nLead" },
     };
