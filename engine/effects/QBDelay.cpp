@@ -33,9 +33,9 @@ namespace
     }
 }
 
-QBDelay::Lines::Lines (const juce::dsp::ProcessSpec& spec, int maximumDelayToUse)
-    : a (maximumDelayToUse), b (maximumDelayToUse),
-      maximumDelay (maximumDelayToUse),
+QBDelay::Lines::Lines (const juce::dsp::ProcessSpec& spec, int capacityToUse)
+    : a (capacityToUse), b (capacityToUse),
+      capacity (capacityToUse),
       numChannels ((int) spec.numChannels)
 {
     a.prepare (spec);
@@ -57,8 +57,6 @@ QBDelay::QBDelay (QBManager* owner)
 QBDelay::~QBDelay()
 {
     getPlayhead().removeListener (this);
-    collectRetiredLines();
-    std::unique_ptr<Lines> unused (pendingLines.exchange (nullptr));
 }
 
 QBPlayhead& QBDelay::getPlayhead() const noexcept
@@ -91,8 +89,13 @@ float QBDelay::timeInSamples (float timeMs, int division) const
 int QBDelay::currentMaximumDelay()
 {
     const auto dottedWhole = getPlayhead().noteLengths[(size_t) dottedWholeDivision];
-    const auto longest = longestDelaySeconds * sampleRate;
+    const auto longest = (double) capacityFor (sampleRate);
     return (int) juce::jlimit (0.0, longest, std::isfinite (dottedWhole) ? dottedWhole : longest);
+}
+
+int QBDelay::capacityFor (int rate) noexcept
+{
+    return (int) (longestDelaySeconds * rate);
 }
 
 //==============================================================================
@@ -144,77 +147,25 @@ void QBDelay::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
         ownPlayhead->recomputeLengths();
     }
 
-    // No block runs during preparation: fresh lines go straight in, and any set still waiting
-    // to be picked up, or to be freed, goes.
-    const auto newMaximum = currentMaximumDelay();
-    auto fresh = std::make_unique<Lines> (spec, newMaximum);
-    collectRetiredLines();
-    std::unique_ptr<Lines> unused (pendingLines.exchange (nullptr));
+    // No block runs during preparation: the lines, made for the longest delay any tempo can
+    // ask for at this rate, go straight in.
+    auto fresh = std::make_unique<Lines> (spec, capacityFor (sampleRate));
 
     {
         const juce::ScopedLock sl (lock);
         std::swap (lines, fresh);
-        maximumDelay.store (newMaximum);
+        maximumDelay.store (currentMaximumDelay());
         applyDelaySettings (true);
     }
 }
 
 void QBDelay::tempoChanged (double)
 {
-    const auto newMaximum = currentMaximumDelay();
-
-    if (newMaximum == maximumDelay.load())
-        return;
-
-    resizeLines (newMaximum);
-
-    // The synced times glide to the new tempo.
+    // The lines already hold the longest delay of any tempo: the echoes in flight carry on, and
+    // the synced times move to the new tempo with the glide of any time change. A host ramping
+    // its tempo changes it every block, and the delay keeps echoing throughout.
+    maximumDelay.store (currentMaximumDelay());
     applyDelaySettings (false);
-}
-
-void QBDelay::resizeLines (int newMaximum)
-{
-    maximumDelay.store (newMaximum);
-
-    juce::dsp::ProcessSpec linesSpec;
-    {
-        const juce::ScopedLock sl (lock);
-
-        // Before the first preparation there is nothing to resize: preparation makes the lines.
-        if (lines == nullptr)
-            return;
-
-        linesSpec = spec;
-    }
-
-    publishLines (std::make_unique<Lines> (linesSpec, newMaximum));
-}
-
-void QBDelay::publishLines (std::unique_ptr<Lines> fresh)
-{
-    collectRetiredLines();
-
-    // A set published earlier and not yet picked up is replaced and freed here.
-    std::unique_ptr<Lines> unused (pendingLines.exchange (fresh.release()));
-}
-
-void QBDelay::collectRetiredLines()
-{
-    std::unique_ptr<Lines> retired (retiredLines.exchange (nullptr));
-}
-
-void QBDelay::takePendingLines()
-{
-    // Waits for a block while the last set handed back has not been freed yet, so that the
-    // audio thread never has to free one itself.
-    if (retiredLines.load() != nullptr || pendingLines.load() == nullptr)
-        return;
-
-    if (auto* fresh = pendingLines.exchange (nullptr))
-    {
-        retiredLines.store (lines.release());
-        lines.reset (fresh);
-    }
 }
 
 //==============================================================================
@@ -222,7 +173,8 @@ void QBDelay::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
 
-    takePendingLines();
+    if (takeJumpRequest())
+        applyDelaySettings (true);
 
     if (lines == nullptr)
         return;
@@ -238,7 +190,7 @@ void QBDelay::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 
 void QBDelay::runPass (Line& line, int ownChannel, ChannelRamps& times, juce::dsp::AudioBlock<float> block)
 {
-    const auto longest = (float) lines->maximumDelay;
+    const auto longest = (float) juce::jmin (maximumDelay.load(), lines->capacity);
 
     for (int c = 0; c < (int) block.getNumChannels(); ++c)
     {

@@ -17,18 +17,17 @@ class QBManager;
     the spread is above 0, the right time. Times glide over 10 ms, feedback and spread over
     0.5 ms (both passes advance those two ramps). "DRY_WET" blends the echoes with the dry signal.
 
-    Both lines hold one and a half bars of the tempo (never more than `longestDelaySeconds`),
-    so they are made again when the tempo changes: made on the thread that hears the change,
-    handed to the audio thread through `pendingLines`, which picks them up at the start of its
-    next block, and handed back through `retiredLines` to be freed off the audio thread. Echoes
-    in flight are lost at a tempo change.
+    The longest delay is one and a half bars of the tempo (a dotted whole note), and never more
+    than `longestDelaySeconds`; times beyond it are held to it. The lines are made once, at
+    preparation, for `longestDelaySeconds`: the dotted whole note of the slowest tempo that
+    limit admits (30 BPM). A tempo change therefore keeps them and the echoes in flight, and
+    the synced times glide to the new tempo as any time change does, so that a host ramping its
+    tempo block by block never silences the delay.
 
     Threads: the updater runs on any thread, tempo changes arrive on the message thread,
     `prepareToPlay` never overlaps a block. `lock` guards the settings, the ramps and `lines`;
-    the updater, `applyDelaySettings`, `processBlock`, `reset` and `prepareToPlay` hold it, but
-    nobody holds it while lines are made or freed. `pendingLines` and `retiredLines` each hold at
-    most one set: the audio thread takes a pending set only when the retired slot is empty, and
-    only the other threads empty it (on the next tempo change, preparation or destruction).
+    the updater, `applyDelaySettings`, `processBlock`, `reset` and `prepareToPlay` hold it
+    (preparation makes its lines before taking it).
 */
 class QBDelay : public QBProcessorBase,
                 private QBPlayhead::Listener
@@ -71,21 +70,24 @@ public:
     float getLeftTimeInSamples() const          { return timeInSamples (leftTime, leftDivision); }
     float getRightTimeInSamples() const         { return timeInSamples (rightTime, rightDivision); }
 
-    /** The longest delay the lines can give, in samples (0 before preparation). */
+    /** The longest delay at the present tempo, in samples (0 before preparation). */
     int getMaximumDelay() const noexcept        { return maximumDelay.load(); }
+
+    /** The longest delay the lines hold at a sample rate: `longestDelaySeconds` of it. */
+    static int capacityFor (int sampleRate) noexcept;
 
 private:
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
     using Ramp = juce::SmoothedValue<float>;
     using ChannelRamps = std::array<Ramp, 2>;
 
-    /** Both lines, sized for one maximum delay. */
+    /** Both lines, each holding `capacity` samples of delay. */
     struct Lines
     {
-        Lines (const juce::dsp::ProcessSpec& spec, int maximumDelayToUse);
+        Lines (const juce::dsp::ProcessSpec& spec, int capacityToUse);
 
         Line a, b;
-        const int maximumDelay;
+        const int capacity;
         const int numChannels;
     };
 
@@ -94,10 +96,6 @@ private:
     QBPlayhead& getPlayhead() const noexcept;
     int currentMaximumDelay();
     float timeInSamples (float timeMs, int division) const;
-    void resizeLines (int newMaximum);
-    void publishLines (std::unique_ptr<Lines> fresh);
-    void collectRetiredLines();
-    void takePendingLines();
     void runPass (Line& line, int ownChannel, ChannelRamps& times, juce::dsp::AudioBlock<float> block);
     void readParameters (const juce::XmlElement& slot);
 
@@ -115,8 +113,6 @@ private:
     ChannelRamps leftTimes, rightTimes, feedbacks, spreads;
 
     std::unique_ptr<Lines> lines;
-    std::atomic<Lines*> pendingLines { nullptr };
-    std::atomic<Lines*> retiredLines { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (QBDelay)
 };

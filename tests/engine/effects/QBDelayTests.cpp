@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<QBProcessor> processor { createProcessor() };
 };
 
-TEST_F (QBDelayTest, LinesHoldADottedWholeNoteOfTheTempo)
+TEST_F (QBDelayTest, TheLongestDelayIsADottedWholeNoteOfTheTempoWithinTwelveSeconds)
 {
     const auto delay = makeDelay (44100.0, 120.0, {});
     EXPECT_DOUBLE_EQ (playhead().samplesPerBar, 88200.0);
@@ -77,6 +77,11 @@ TEST_F (QBDelayTest, LinesHoldADottedWholeNoteOfTheTempo)
 
     playhead().setTempo (90.0, true);
     EXPECT_EQ (delay->getMaximumDelay(), 176400);
+
+    // The lines hold the dotted whole note of 30 BPM, the slowest within twelve seconds.
+    EXPECT_EQ (QBDelay::capacityFor (44100), 529200);
+    playhead().setTempo (30.0, true);
+    EXPECT_EQ (delay->getMaximumDelay(), 529200);
 }
 
 TEST_F (QBDelayTest, EchoesArriveAtTheTimeOrDivisionAsked)
@@ -227,14 +232,16 @@ TEST_F (QBDelayTest, AnUnmusicallySlowTempoKeepsTheLinesBounded)
     EXPECT_EQ (echoes (output, 0), std::vector<int> { delay->getMaximumDelay() });
 }
 
-TEST_F (QBDelayTest, BlocksAfterATempoChangeTakeTheNewLinesWithoutAllocating)
+TEST_F (QBDelayTest, AJumpToAMuchSlowerTempoKeepsTheLinesAndMovesTheEchoesWithoutAllocating)
 {
-    const auto delay = makeDelay (48000.0, 120.0, { { "FEEDBACK", "0" }, { "SPREAD", "0" }, { "DRY_WET", "1" }, { "RATE_LEFT", "1" } });
-    playhead().setTempo (60.0, true);   // a bar of 192000 samples: more than the lines held
-    ASSERT_EQ (delay->getMaximumDelay(), 288000);
+    const auto delay = makeDelay (48000.0, 120.0, { { "FEEDBACK", "0" }, { "SPREAD", "0" }, { "DRY_WET", "1" }, { "RATE_LEFT", "4" } });
+
+    // "1/2" at 20 BPM is six seconds; "1/1D" would be eighteen, beyond the lines.
+    playhead().setTempo (20.0, true);
+    ASSERT_EQ (delay->getMaximumDelay(), QBDelay::capacityFor (48000));
 
     std::size_t allocations = 1;
-    auto signal = makeImpulse (2, 200000, impulseAt);
+    auto signal = makeImpulse (2, 300000, impulseAt);
 
     std::thread audioThread ([&]
     {
@@ -252,7 +259,87 @@ TEST_F (QBDelayTest, BlocksAfterATempoChangeTakeTheNewLinesWithoutAllocating)
 
     audioThread.join();
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (echoes (signal, 0), std::vector<int> { 192000 }) << "\"1/1\" at 60 BPM, beyond the old lines";
+    EXPECT_EQ (echoes (signal, 0), std::vector<int> { 288000 }) << "\"1/2\" at 20 BPM";
+}
+
+/** The energy of a channel over `length` samples from `start`. */
+double energy (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+{
+    const auto* data = buffer.getReadPointer (channel, start);
+    double sum = 0.0;
+
+    for (int i = 0; i < length; ++i)
+        sum += (double) data[i] * (double) data[i];
+
+    return sum;
+}
+
+/** A 40 ms burst of 200 Hz under a Hann window, at `at`. */
+juce::AudioBuffer<float> makeBurst (double sampleRate, int numSamples, int at)
+{
+    juce::AudioBuffer<float> signal (2, numSamples);
+    signal.clear();
+    const auto length = (int) (sampleRate * 0.04);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / length);
+        const auto value = (float) (0.5 * window * std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / sampleRate));
+
+        for (int c = 0; c < 2; ++c)
+            signal.setSample (c, at + i, value);
+    }
+
+    return signal;
+}
+
+TEST_F (QBDelayTest, AHostRampingItsTempoEveryBlockNeverSilencesTheEchoes)
+{
+    // A burst echoed every quarter note with full feedback: at a steady tempo every window of
+    // a beat holds one echo at the burst's level. The host then ramps from 120 to 126 BPM over
+    // a second, one step per block, and holds 126.
+    constexpr double rate = 44100.0;
+    const auto delay = makeDelay (rate, 120.0, { { "RATE_LEFT", "7" }, { "FEEDBACK", "1" }, { "SPREAD", "0" }, { "DRY_WET", "1" } });
+    auto signal = makeBurst (rate, (int) (rate * 3.5), impulseAt);
+
+    const auto rampStart = (int) rate, rampLength = (int) rate;
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        if (start >= rampStart)
+            playhead().setTempo (120.0 + 6.0 * juce::jmin (1.0, (double) (start - rampStart) / rampLength), true);
+
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, signal.getNumSamples() - start));
+        delay->processBlock (block, midi);
+    }
+
+    // The first echo alone, then every window of a beat to the end: never below half the level
+    // (a quarter of the energy).
+    const auto beat = 22050;
+    const auto firstEcho = energy (signal, 0, impulseAt + beat / 2, beat);
+    ASSERT_GT (firstEcho, 1.0);
+
+    for (int start = impulseAt + beat / 2; start + beat <= signal.getNumSamples(); start += beat / 10)
+        ASSERT_GE (energy (signal, 0, start, beat), 0.25 * firstEcho) << "the beat from sample " << start;
+
+    // By the end the echoes come every quarter note of 126 BPM: 21000 samples apart.
+    EXPECT_FLOAT_EQ (delay->getLeftTimeInSamples(), 21000.0f);
+    const auto end = signal.getNumSamples();
+    const auto lastPeak = [&signal] (int from, int to)
+    {
+        int at = from;
+
+        for (int i = from; i < to; ++i)
+            if (std::abs (signal.getSample (0, i)) > std::abs (signal.getSample (0, at)))
+                at = i;
+
+        return at;
+    };
+
+    const auto latest = lastPeak (end - 21000, end);
+    const auto before = lastPeak (latest - 21000 - 2000, latest - 21000 + 2000);
+    EXPECT_NEAR (latest - before, 21000, 2);
 }
 
 } // namespace

@@ -41,9 +41,10 @@ juce::XmlElement randomSlot (int type, juce::Random& random, std::initializer_li
 
 /**
     Plays `effect` on an audio thread of its own, a note now and then in the block's MIDI,
-    while the message thread applies random slot values (and whatever `alsoChange` does). Every
-    block must stay finite. Run under ThreadSanitizer: the updaters, the tempo changes and the
-    recordings swapped in from the pool share nothing unguarded with the audio thread.
+    while the message thread applies random slot values, sometimes asking for them at once (and
+    does whatever `alsoChange` does). Every block must stay finite. Run under ThreadSanitizer:
+    the updaters, the jumps, the tempo changes and the recordings swapped in from the pool share
+    nothing unguarded with the audio thread.
 */
 void playWhileChanging (QBProcessorBase& effect, std::function<juce::XmlElement (juce::Random&)> makeSlot,
                         std::function<void (juce::Random&)> alsoChange = {})
@@ -86,6 +87,10 @@ void playWhileChanging (QBProcessorBase& effect, std::function<juce::XmlElement 
     {
         effect.updateParameters (makeSlot (random));
 
+        // Now and then as a load does: the next block stands at the values at once.
+        if (random.nextInt (3) == 0)
+            effect.jumpToNewValues();
+
         if (alsoChange)
             alsoChange (random);
 
@@ -117,7 +122,7 @@ TEST (EffectParametersRaceTest, CompressorAndLimiterTakeNewValuesBetweenBlocks)
     });
 }
 
-TEST (EffectParametersRaceTest, DelayLinesChangeSizeWithTheTempoWhileBlocksRun)
+TEST (EffectParametersRaceTest, DelayTimesFollowTheTempoWhileBlocksRun)
 {
     const QBProgramKind::ScopedOverride plugIn { false };
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
