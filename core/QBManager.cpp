@@ -22,6 +22,7 @@
 
 #include <bitset>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -446,7 +447,10 @@ void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float v
     if (parameter == nullptr)
         return;
 
-    const auto apply = [] (QBExposedParameter& p, float v)
+    // The host hears the value the parameter holds when the report runs, read after the write:
+    // a report posted from another thread may run after later changes (a state load that goes
+    // on moving the engines), and a value copied when it was posted would tell a stale one.
+    const auto moveAndReport = [] (QBExposedParameter& p, std::optional<float> newValue)
     {
         // A parameter that no processor holds yet has no host to tell about a gesture.
         const auto attached = p.getParameterIndex() >= 0;
@@ -454,8 +458,10 @@ void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float v
         if (attached)
             p.beginChangeGesture();
 
-        p.setValue (v);
-        p.sendValueChangedMessageToListeners (v);
+        if (newValue.has_value())
+            p.setValue (*newValue);
+
+        p.sendValueChangedMessageToListeners (p.getValue());
 
         if (attached)
             p.endChangeGesture();
@@ -463,14 +469,16 @@ void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float v
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        apply (*parameter, value);
+        moveAndReport (*parameter, value);
         return;
     }
 
-    juce::MessageManager::callAsync ([alive = std::weak_ptr<bool> (aliveToken), parameter, value, apply]
+    // From another thread only engines report, mirroring a value they already hold: the posted
+    // report never writes the engine, which may have moved on by the time it runs.
+    juce::MessageManager::callAsync ([alive = std::weak_ptr<bool> (aliveToken), parameter, moveAndReport]
     {
         if (alive.lock() != nullptr)
-            apply (*parameter, value);
+            moveAndReport (*parameter, std::nullopt);
     });
 }
 

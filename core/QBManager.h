@@ -130,8 +130,10 @@ public:
     void updateKeysWithSoundAttached();
 
     /** Moves a host parameter as the editor does: begin gesture, set, tell the host, end
-        gesture. Runs at once on the message thread; from any other thread the four steps are
-        posted to the message thread and the call returns at once. */
+        gesture. Runs at once on the message thread. From any other thread (an engine mirroring
+        a value it already holds) a report is posted to the message thread and the call returns
+        at once: it tells the host the value the parameter holds when it runs, inside its own
+        gesture, and writes nothing into the engine. */
     void setExposedParameterValue (QBExposedParameter* parameter, float value);
 
     /** The sound editor's visibility and the layer it edits, read by the engines' note

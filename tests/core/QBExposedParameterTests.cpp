@@ -44,7 +44,16 @@ TEST (QBExposedParameterTest, ForwardsToItsOwnersFunctionsAndKeepsItsWholeName)
     EXPECT_EQ (parameter->getValueForText ("anything"), 0.0f);
 }
 
-TEST (QBExposedParameterTest, AnEditorWriteOffTheMessageThreadIsPostedToIt)
+/** What a host hears of one parameter, in order: "begin", "end" and the values. */
+struct HostEar : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float value) override          { heard.add (juce::String (value)); }
+    void parameterGestureChanged (int, bool starting) override      { heard.add (starting ? "begin" : "end"); }
+
+    juce::StringArray heard;
+};
+
+TEST (QBExposedParameterTest, AReportFromAnotherThreadTellsTheValueHeldWhenItRunsAndWritesNothing)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     std::unique_ptr<QBProcessor> processor (static_cast<QBProcessor*> (createPluginFilter()));
@@ -52,15 +61,30 @@ TEST (QBExposedParameterTest, AnEditorWriteOffTheMessageThreadIsPostedToIt)
     float store = 0.75f;
     auto* parameter = makeParameter (store);
     processor->addParameter (parameter);
+    HostEar host;
+    parameter->addListener (&host);
 
-    std::thread ([&] { processor->getManager().setExposedParameterValue (parameter, 0.2f); }).join();
-    EXPECT_EQ (store, 0.75f);
+    // An engine on another thread holds 0.2 and reports it; before the report runs, the engine
+    // moves on to 0.4 without reporting (as a layer under the XY pad's movement does).
+    std::thread ([&]
+    {
+        store = 0.2f;
+        processor->getManager().setExposedParameterValue (parameter, 0.2f);
+        store = 0.4f;
+    }).join();
 
+    EXPECT_TRUE (host.heard.isEmpty());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (store, 0.2f);
+    EXPECT_EQ (store, 0.4f) << "the posted report never writes the engine";
+    EXPECT_EQ (host.heard, juce::StringArray ({ "begin", "0.4", "end" }));
 
+    // On the message thread the editor's write goes through the parameter at once.
+    host.heard.clear();
     processor->getManager().setExposedParameterValue (parameter, 0.6f);
-    EXPECT_EQ (store, 0.6f) << "at once on the message thread";
+    EXPECT_EQ (store, 0.6f);
+    EXPECT_EQ (host.heard, juce::StringArray ({ "begin", "0.6", "end" }));
+
+    parameter->removeListener (&host);
 }
 
 } // namespace
