@@ -94,10 +94,18 @@ void QB3BandEQ::reset()
 
 void QB3BandEQ::takeNewTargets() noexcept
 {
+    const auto jump = takeJumpRequest();
+
     for (auto& band : bands)
     {
         band.gain.setTargetValue (band.newGain.load());
         band.frequency.setTargetValue (band.newFrequency.load());
+
+        if (jump)
+        {
+            band.gain.setCurrentAndTargetValue (band.gain.getTargetValue());
+            band.frequency.setCurrentAndTargetValue (band.frequency.getTargetValue());
+        }
     }
 }
 

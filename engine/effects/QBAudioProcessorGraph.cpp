@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -138,7 +139,7 @@ void QBAudioProcessorGraph::finishPreparation()
         addIONodesWiredStraight();
 
     updateGraph();
-    reapplyStoredSlots();
+    reapplyStoredSlots (true);
 }
 
 void QBAudioProcessorGraph::finishDeferredRebuild()
@@ -153,7 +154,7 @@ void QBAudioProcessorGraph::finishDeferredRebuild()
 
     // A change made on another thread: the effects it brings take their stored values too.
     updateGraph();
-    reapplyStoredSlots();
+    reapplyStoredSlots (false);
 }
 
 void QBAudioProcessorGraph::addIONodesWiredStraight()
@@ -216,6 +217,7 @@ bool QBAudioProcessorGraph::placeEffect (int slot, Node::Ptr& node)
 
     node = wanted.isNotEmpty() ? graph->addNode (QBEffectFactory::create (type, manager, layerIndex), {}, UpdateKind::async)
                                : nullptr;
+    freshNodes[(size_t) slot] = node != nullptr;
     return true;
 }
 
@@ -323,11 +325,11 @@ void QBAudioProcessorGraph::applyBypassFlags (const NodeList& nodes) const
             node->setBypassed (slotBypassed[(size_t) slot] || ! active);
 }
 
-void QBAudioProcessorGraph::reapplyStoredSlots()
+void QBAudioProcessorGraph::reapplyStoredSlots (bool atOnce)
 {
     for (auto* slot : effects.getChildWithTagNameIterator ("S"))
         if (slot->hasAttribute (slotNumId()))
-            updateParameterForEffectNode (slot, true);
+            applySlotElement (slot, true, atOnce);
 }
 
 void QBAudioProcessorGraph::notifyEffectsGraphChanged()
@@ -501,7 +503,7 @@ void QBAudioProcessorGraph::rebuildSlots (int slot, int effectType, bool rebuild
         setSelectedSlot ((juce::uint8) slot, false);
         createSlotXml (slotTypes[(size_t) slot], slot);
         updateGraph();
-        reapplyStoredSlots();
+        reapplyStoredSlots (false);
     }
 
     refreshModulatedCopy();
@@ -613,6 +615,11 @@ void QBAudioProcessorGraph::setEffectInSlot (const juce::XmlElement* slotElement
 
 void QBAudioProcessorGraph::updateParameterForEffectNode (const juce::XmlElement* slotElement, bool notify)
 {
+    applySlotElement (slotElement, notify, false);
+}
+
+void QBAudioProcessorGraph::applySlotElement (const juce::XmlElement* slotElement, bool notify, bool atOnce)
+{
     if (slotElement == nullptr)
         return;
 
@@ -627,8 +634,17 @@ void QBAudioProcessorGraph::updateParameterForEffectNode (const juce::XmlElement
         return;
 
     if (auto* effect = dynamic_cast<QBProcessorBase*> (slotNodes[(size_t) slot]->getProcessor()))
+    {
         if ((int) effect->getEffectType() == type)
+        {
             effect->updateParameters (*slotElement);
+
+            // A new effect's first values, like those of a load or a preparation, apply at once:
+            // a glide from its defaults would be heard by a note that starts right away.
+            if (std::exchange (freshNodes[(size_t) slot], false) || atOnce)
+                effect->jumpToNewValues();
+        }
+    }
 
     if (notify)
         notifyEffectsGraphChanged();
@@ -702,7 +718,7 @@ void QBAudioProcessorGraph::loadFromXml (const juce::XmlElement* element)
         slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*element, prefix + "fx", slotTypes[(size_t) slot]));
     }
 
-    loadSlots (element);
+    loadSlots (element, true);
 }
 
 void QBAudioProcessorGraph::emptySlotXml (int slot)
@@ -714,7 +730,7 @@ void QBAudioProcessorGraph::emptySlotXml (int slot)
     createSlotXml (effectEmpty, slot);
 }
 
-void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element)
+void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element, bool valuesAtOnce)
 {
     if (element == nullptr)
         return;
@@ -752,7 +768,7 @@ void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element)
     // One graph update for the whole load: a slot that keeps its effect keeps its node and its
     // running state (a delay's echoes carry on through an undo).
     updateGraph();
-    reapplyStoredSlots();
+    reapplyStoredSlots (valuesAtOnce);
     refreshModulatedCopy();
 }
 

@@ -75,7 +75,7 @@ public:
 
     /** Configures the framework graph for the host's rate, block size and the bus's channel
         count; the first call adds the I/O nodes wired input to output. Then brings the slots in
-        line (`updateGraph`) and has every effect take its stored values again. */
+        line (`updateGraph`) and has every effect take its stored values again, at once. */
     void prepare (double sampleRate, int blockSize, int numChannels);
 
     /** Brings the framework graph in line with the slot types, bypass flags and on flag: keeps
@@ -130,14 +130,17 @@ public:
         slot element in its order. A null element is ignored. */
     void saveToXml (juce::XmlElement* element) const;
 
-    /** Reads the flags and types a stored form carries (missing ones stay), then `loadSlots`. */
+    /** Reads the flags and types a stored form carries (missing ones stay), then `loadSlots`;
+        the effects stand at the loaded values at once. */
     void loadFromXml (const juce::XmlElement* element);
 
     /** Takes a stored chain's slot elements: every slot is emptied, then each stored "S"
         (with "SlotNum" 0 to 3) is put into its slot with its type and values; "slotSelected"
         selects the slot a stored element names. The emptying removes no modulation target or
-        controller mapping: the loaded effects' own would go with them. */
-    void loadSlots (const juce::XmlElement* element);
+        controller mapping: the loaded effects' own would go with them. New effects stand at
+        their values at once; effects that stay glide to theirs unless `valuesAtOnce` (a state
+        load does not glide, an undo while playing does). */
+    void loadSlots (const juce::XmlElement* element, bool valuesAtOnce = false);
 
     /** Writes one parameter of a slot (0 to 3) in its own units: into "Effects" (`modulated`
         false), telling the host in a plug-in unless the write came from it (`fromHost`), and
@@ -207,7 +210,8 @@ private:
     void connectAudio (const Node& source, const Node& destination);
     void publishTopology();
     void applyBypassFlags (const NodeList& nodes) const;
-    void reapplyStoredSlots();
+    void reapplyStoredSlots (bool atOnce);
+    void applySlotElement (const juce::XmlElement* slotElement, bool notify, bool atOnce);
     void notifyEffectsGraphChanged();
     void refreshModulatedCopy();
 
@@ -247,6 +251,7 @@ private:
     // Written under `lock`; the audio thread's modulation step reads them without it.
     std::array<std::atomic<juce::uint8>, numSlots> slotTypes {};
     std::array<bool, numSlots> slotBypassed {};
+    std::array<bool, numSlots> freshNodes {};   // made, not yet given the slot's values
     juce::uint8 selectedSlot = 0;
     bool active = true;
     bool preparationPending = false;

@@ -39,12 +39,14 @@ void QBChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 
     // A prepared chorus starts at its settings instead of gliding from the framework's own.
     chorus.reset();
+    settledDepth = appliedDepth;
 
     prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QBChorus::takeNewSettings()
 {
+    const auto jump = takeJumpRequest();
     const auto rate = newRate.load();
     const auto depth = newDepth.load();
 
@@ -53,6 +55,14 @@ void QBChorus::takeNewSettings()
 
     if (depth != appliedDepth)
         chorus.setDepth (appliedDepth = depth);
+
+    // The framework's chorus glides its depth over 50 ms, and only its reset sets it there at
+    // once (emptying its few milliseconds of delay, which a built or loaded slot has no use for).
+    if (jump && appliedDepth != settledDepth)
+    {
+        chorus.reset();
+        settledDepth = appliedDepth;
+    }
 }
 
 void QBChorus::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -44,6 +44,7 @@ private:
 
     std::atomic<float> newRate { defaultRate }, newDepth { defaultDepth };
     float appliedRate = -1.0f, appliedDepth = -1.0f;
+    float settledDepth = -1.0f;   // the depth the chorus last stood at without a glide
 
     JUCE_DECLARE_NON_COPYABLE (QBChorus)
 };

@@ -59,7 +59,12 @@ void QBDistortion::prepareToPlay (double sampleRate, int maximumExpectedSamplesP
 
 void QBDistortion::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto jump = takeJumpRequest();
     drive.setTargetValue (newDrive.load());
+
+    if (jump)
+        drive.setCurrentAndTargetValue (drive.getTargetValue());
+
     const Shape blockShape (drive.getNextValue());
 
     processWetAndDry (buffer, (int) channels.size(), [&] (juce::dsp::AudioBlock<float> piece) { shape (piece, blockShape); });

@@ -80,9 +80,16 @@ float QBFilter::limitCutoff (float frequency) const noexcept
 
 void QBFilter::takeNewSettings() noexcept
 {
+    const auto jump = takeJumpRequest();
     filter.setType (toFilterType (newType.load()));
 
     // A glide restarts from where it stands only when its target changes.
     cutoff.setTargetValue (limitCutoff (newCutoff.load()));
     resonance.setTargetValue (juce::jmax (lowestResonance, newResonance.load()));
+
+    if (jump)
+    {
+        cutoff.setCurrentAndTargetValue (cutoff.getTargetValue());
+        resonance.setCurrentAndTargetValue (resonance.getTargetValue());
+    }
 }

@@ -22,6 +22,7 @@ void QBLimiter::prepareToPlay (double newSampleRate, int maximumExpectedSamplesP
 
     spec = { newSampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
     limiter.prepare (spec);
+    settledThresholdDb = thresholdDb;
     sampleRate = spec.sampleRate;
 
     if (sampleRate > 0.0)
@@ -31,6 +32,14 @@ void QBLimiter::prepareToPlay (double newSampleRate, int maximumExpectedSamplesP
 void QBLimiter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
+
+    // The framework's limiter glides its make-up gain over a millisecond, and only its reset
+    // sets it at once: from the default threshold that glide starts up to 10 dB too loud.
+    if (takeJumpRequest() && thresholdDb != settledThresholdDb)
+    {
+        limiter.reset();
+        settledThresholdDb = thresholdDb;
+    }
 
     juce::dsp::AudioBlock<float> block (buffer);
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block));

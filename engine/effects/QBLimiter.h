@@ -36,6 +36,7 @@ private:
     juce::SmoothedValue<float> thresholdGain { 0.0f };
     double sampleRate = 44100.0;
     float thresholdDb = -10.0f;
+    float settledThresholdDb = -10.0f;   // the threshold the make-up gain last stood at
     bool compensateGain = true;
 
     JUCE_DECLARE_NON_COPYABLE (QBLimiter)

@@ -2,6 +2,8 @@
 
 #include "core/QBIdentifiers.h"
 
+#include <utility>
+
 QBPhaser::QBPhaser()
     : QBProcessorBase (effectPhaser),
       rateId (QBIds::Phaser::rate),
@@ -51,10 +53,11 @@ void QBPhaser::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
     // prepared phaser starts at its settings instead of gliding from the framework's own.
     takeNewSettings (true);
     phaser.reset();
+    settledSettings = appliedSettings;
     prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
-void QBPhaser::takeNewSettings (bool force)
+bool QBPhaser::takeNewSettings (bool force)
 {
     Settings settings;
 
@@ -69,8 +72,11 @@ void QBPhaser::takeNewSettings (bool force)
         // The audio thread never waits: a writer holding the lock is finished by the next block.
         const juce::SpinLock::ScopedTryLockType settingsSl (settingsLock);
 
-        if (! settingsSl.isLocked() || ! settingsChanged)
-            return;
+        if (! settingsSl.isLocked())
+            return false;
+
+        if (! settingsChanged)
+            return true;
 
         settings = newSettings;
         settingsChanged = false;
@@ -83,6 +89,20 @@ void QBPhaser::takeNewSettings (bool force)
     if (force || settings.mix != appliedSettings.mix)              phaser.setMix (settings.mix);
 
     appliedSettings = settings;
+    return true;
+}
+
+void QBPhaser::settleGlides()
+{
+    // The framework's phaser glides its depth, feedback and mix over 50 ms, and only its reset
+    // sets them there at once (emptying its filters, which a built or loaded slot has no use for).
+    const auto& a = appliedSettings;
+    const auto& s = settledSettings;
+
+    if (a.depth != s.depth || a.feedback != s.feedback || a.mix != s.mix)
+        phaser.reset();
+
+    settledSettings = appliedSettings;
 }
 
 void QBPhaser::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -90,7 +110,10 @@ void QBPhaser::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // The phaser's feedback rings out into numbers too small to be normal, which cost the
     // processor dearly: they are taken as zero.
     const juce::ScopedNoDenormals noDenormals;
-    takeNewSettings (false);
+    jumpPending = takeJumpRequest() || jumpPending;
+
+    if (takeNewSettings (false) && std::exchange (jumpPending, false))
+        settleGlides();
 
     processWetAndDry (buffer, (int) processSpec.numChannels, [this] (juce::dsp::AudioBlock<float> piece)
     {

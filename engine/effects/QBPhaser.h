@@ -46,7 +46,10 @@ private:
         bool operator== (const Settings&) const = default;
     };
 
-    void takeNewSettings (bool force);
+    /** Hands the newest settings to the phaser; false when a writer held them (the next block
+        takes them). */
+    bool takeNewSettings (bool force);
+    void settleGlides();
 
     const juce::Identifier rateId, depthId, frequencyId, feedbackId, mixId, dryWetId;
 
@@ -55,7 +58,9 @@ private:
 
     juce::SpinLock settingsLock;   // held only to copy `newSettings`
     Settings newSettings, appliedSettings;
+    Settings settledSettings;   // what the phaser last stood at without a glide
     bool settingsChanged = false;
+    bool jumpPending = false;   // audio thread: a jump waits for the settings it belongs to
 
     JUCE_DECLARE_NON_COPYABLE (QBPhaser)
 };

@@ -87,8 +87,21 @@ void QBProcessorBase::prepareDryWetMixer (double sampleRate, int maximumBlockSiz
     dryWetMixer.prepare ({ sampleRate, (juce::uint32) mixerBlockSize, (juce::uint32) mixerChannels });
 }
 
+void QBProcessorBase::jumpToNewValues() noexcept
+{
+    mixerJumpRequested.store (true, std::memory_order_release);
+    effectJumpRequested.store (true, std::memory_order_release);
+}
+
+bool QBProcessorBase::takeJumpRequest() noexcept
+{
+    return effectJumpRequested.exchange (false, std::memory_order_acquire);
+}
+
 void QBProcessorBase::takeNewWetProportion() noexcept
 {
+    // Asked before the proportion is read: a request always comes after its values.
+    const auto jump = mixerJumpRequested.exchange (false, std::memory_order_acquire);
     const auto proportion = newWetProportion.load();
 
     if (proportion != appliedWetProportion)
@@ -96,6 +109,11 @@ void QBProcessorBase::takeNewWetProportion() noexcept
         appliedWetProportion = proportion;
         dryWetMixer.setWetMixProportion (proportion);
     }
+
+    // Resetting the mixer sets its glide at the proportion. It holds no audio between pieces
+    // and keeps its buffers, so this allocates nothing.
+    if (jump)
+        dryWetMixer.reset();
 }
 
 bool QBProcessorBase::holdsThisEffect (const juce::XmlElement& slot) const

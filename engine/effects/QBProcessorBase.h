@@ -48,6 +48,13 @@ public:
 
     juce::CriticalSection& getLock() noexcept           { return lock; }
 
+    /** Has the effect stand at the values it was last given from its next block on, instead of
+        gliding to them from wherever it stood. The chain asks for it when a slot is built,
+        loaded or prepared: a glide from the defaults would let a note that starts at once hear
+        them (a wet/dry mix moving from its default lets the dry signal through). Glides are for
+        changes while playing. Any thread, after the values are applied. */
+    void jumpToNewValues() noexcept;
+
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
@@ -91,12 +98,18 @@ protected:
     /** Whether a slot element's "type" names this effect (0, "EMPTY", when missing). */
     bool holdsThisEffect (const juce::XmlElement& slot) const;
 
+    /** Whether the chain asked for a jump to the newest values since the last call: an
+        effect's block asks once, at its start and before it takes its newest values, and then
+        sets its own glides at them instead of moving them there. The mixer of
+        `processWetAndDry` takes the same request by itself. Audio thread. */
+    bool takeJumpRequest() noexcept;
+
     /** The samples over which the effects' parameter changes glide: half a millisecond. */
     static int glideLengthInSamples (double sampleRate) noexcept;
 
     /** Asks for a new wet proportion of `dryWetMixer` (held within 0 to 1). Any thread: the
         audio thread takes it at the start of its next `processWetAndDry`, and the mixer's own
-        glide then moves to it. */
+        glide then moves to it (or it stands there at once after `jumpToNewValues`). */
     void setWetProportion (float proportion) noexcept;
 
     /** Prepares `dryWetMixer` for the rate, the largest block and the output channels, standing
@@ -138,6 +151,7 @@ private:
     const QBEffectType effectType;
 
     std::atomic<float> newWetProportion { 1.0f };   // the mixer's own default
+    std::atomic<bool> mixerJumpRequested { false }, effectJumpRequested { false };
     float appliedWetProportion = 1.0f;
     int mixerBlockSize = 512;
     int mixerChannels = 2;

@@ -44,6 +44,9 @@ void QBReverb::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (engine == nullptr || buffer.getNumChannels() == 0)
         return;
 
+    if (takeJumpRequest())
+        engine->jumpToTargets();
+
     // A block longer than the host announced runs in pieces the scratch channels can hold.
     for (int start = 0; start < buffer.getNumSamples(); start += scratch.getNumSamples())
         processChunk (buffer, start, juce::jmin (scratch.getNumSamples(), buffer.getNumSamples() - start));

@@ -129,6 +129,12 @@ void QBReverbEngine::setParameters (const float* parameters)
     gliding = true;
 }
 
+void QBReverbEngine::jumpToTargets() noexcept
+{
+    current = target;
+    gliding = false;
+}
+
 void QBReverbEngine::clear()
 {
     for (auto& line : preDelayLines)

@@ -32,6 +32,9 @@ public:
     /** Takes the five parameters (see the class comment). */
     void setParameters (const float* parameters);
 
+    /** Ends the glide: the parameters taken last apply from the next sample. */
+    void jumpToTargets() noexcept;
+
     /** Processes two channels; `outputs` may be the same arrays as `inputs`. */
     void process (const float* const* inputs, float* const* outputs, int numSamples);
 

@@ -6,6 +6,7 @@
 #include "editor/framework/QBPopupController.h"
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBModulationEngine.h"
+#include "engine/performance/QBXYPadEngine.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
@@ -441,3 +442,93 @@ TEST_F (InstrumentStateTest, PastingBeforeAnyCopyDoesNothing)
 }
 
 }
+
+namespace
+{
+
+/** The last value a host heard of one parameter. */
+struct LastReport : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float value) override  { last = value; }
+    void parameterGestureChanged (int, bool) override       {}
+    float last = -1.0f;
+};
+
+TEST_F (InstrumentStateTest, ALoFiAtOneStepLoadedWithTheStateSilencesANoteInTheNextBlock)
+{
+    prepare (48000.0);
+
+    // The state: layer 1's first slot holds a lo-fi effect at one step, all wet.
+    auto source = createProcessor();
+    auto& sourceChain = source->getManager().getLayer (0).getEffectChain();
+    sourceChain.rebuildSlots (0, effectLoFi, true);
+    sourceChain.setParameterValue (0, "BIT", 1.0f, false, false);
+    sourceChain.setParameterValue (0, "DRY_WET", 1.0f, false, false);
+    const auto blob = saveBlob (*source);
+
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    // A voice of constant level on layer 1 (the load replaced its sounds), played at once.
+    auto& engine = layer (0).getSamplerEngine();
+    engine.clearVoices();
+    engine.addVoice (new ConstantVoice());
+    QBSamplerSound::Ptr sound (new QBSamplerSound (0, 60, 0));
+    sound->setKeyRange (0, 128);
+    engine.getSounds().addSound (sound);
+
+    const auto playNoteBlock = [this] (bool startNote)
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+
+        if (startNote)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+        processor->processBlock (buffer, midi);
+        return buffer;
+    };
+
+    const auto first = playNoteBlock (true);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (first.getMagnitude (c, 0, blockSize), 0.0f) << "channel " << c;
+
+    // The note does sound: with the slot switched off it comes through.
+    layer (0).getEffectChain().setSlotBypassed (0, true);
+    EXPECT_GT (playNoteBlock (false).getMagnitude (0, 0, blockSize), 0.1f);
+}
+
+TEST_F (InstrumentStateTest, ALayerOutsideTheMovingPadKeepsItsLoadedVolumeWhenAHostThreadLoads)
+{
+    // The state: the pad on and moving over layers 1 to 3; layer 4 takes no part, at 0.6.
+    auto source = createProcessor();
+    auto& sourcePad = source->getManager().getXYPad();
+    source->getManager().getLayer (3).setVolume (0.6f, true, false);
+    sourcePad.setLayerEnabled (3, false);
+    sourcePad.setActive (true);
+    sourcePad.setMovementActive (true);
+    juce::XmlElement state ("Quillbright.Brindlex_State");
+    source->getManager().saveState (state, false);
+
+    // Loading switches the pad on before the layers load: its mixing step sets all four volumes
+    // (0.5 at the centre) and reports them; then layer 4 loads 0.6 while the movement runs.
+    auto& volumeParameter = *processor->getParameters()[3];   // VOLUME LAYER 4
+    LastReport host;
+    volumeParameter.addListener (&host);
+
+    std::thread ([&] { manager().loadState (&state, false); }).join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_FLOAT_EQ (layer (3).getVolume(), 0.6f);
+    EXPECT_FLOAT_EQ (volumeParameter.getValue(), 0.6f);
+    EXPECT_FLOAT_EQ (host.last, 0.6f) << "the host was last told the loaded volume";
+
+    const auto saved = saveXml (false);
+    auto reloaded = createProcessor();
+    reloaded->getManager().loadState (saved.get(), false);
+    EXPECT_FLOAT_EQ (reloaded->getManager().getLayer (3).getVolume(), 0.6f) << "the next save keeps it";
+
+    volumeParameter.removeListener (&host);
+}
+
+} // namespace

@@ -10,7 +10,13 @@
 #include "engine/sampler/QBMaster.h"
 #include "support/TestProcessor.h"
 
+#include "EffectSignals.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -332,6 +338,169 @@ TEST_F (ChainStateTest, UndoBringsBackAReplacedEffectWithItsValues)
     EXPECT_EQ (chain.getSlotType (1), effectDelay);
     EXPECT_EQ (chain.getSlotNode (1)->getProcessor()->getName(), "DELAY");
     EXPECT_EQ (chain.getSlotElement (1)->getStringAttribute ("TIME_LEFT"), "250.0");
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace effectsignals;
+
+/** One effect with stored settings far from those it is made with. */
+struct StoredEffect
+{
+    const char* what;
+    int type;
+    std::vector<std::pair<const char*, const char*>> values;
+};
+
+const std::vector<StoredEffect>& storedEffects()
+{
+    static const std::vector<StoredEffect> effects {
+        { "reverb, preset C, mostly wet", effectReverb, { { "PRESET_SELECTED", "2" }, { "DRY_WET", "0.9" } } },
+        { "delay, 5 and 7 ms, feedback 0.9, all wet", effectDelay,
+          { { "SYNC", "0" }, { "TIME_LEFT", "5" }, { "TIME_RIGHT", "7" }, { "FEEDBACK", "0.9" }, { "SPREAD", "1" }, { "DRY_WET", "1" } } },
+        { "equaliser, every band moved", effectEQ,
+          { { "HIGH_GAIN", "0.1" }, { "FREQUENCY_1", "5000" }, { "MID_GAIN", "3" }, { "FREQUENCY_2", "800" },
+            { "LOW_GAIN", "0.2" }, { "FREQUENCY_3", "100" } } },
+        { "filter, low-pass at 300 Hz", effectFilter, { { "FREQUENCY", "300" }, { "RESONANCE", "5" }, { "TYPE", "0" } } },
+        { "distortion, full drive, all wet", effectDistortion, { { "DRIVE", "1" }, { "DRY_WET", "1" } } },
+        { "chorus, deep, all wet", effectChorus, { { "RATE", "5" }, { "DEPTH", "1" }, { "DRY_WET", "1" } } },
+        { "phaser, deep, little of its own mix", effectPhaser,
+          { { "DEPTH", "1" }, { "FEEDBACK", "-0.9" }, { "MIX", "0.2" }, { "DRY_WET", "1" } } },
+        { "lo-fi, four steps held in pairs, all wet", effectLoFi, { { "NOISE", "0" }, { "BIT", "4" }, { "RATE", "2" }, { "DRY_WET", "1" } } },
+        { "compressor, hard, mostly dry", effectCompressor, { { "THRESHOLD", "0.05" }, { "RATIO", "10" }, { "DRY_WET", "0.3" } } },
+        { "limiter at -20 dB", effectLimiter, { { "THRESHOLD", "0.1" }, { "COMPENSATE_GAIN", "1" } } },
+    };
+
+    return effects;
+}
+
+/** A chain's stored form with the effect in slot 0. */
+juce::XmlElement storedChain (const StoredEffect& effect)
+{
+    juce::XmlElement chain ("Effects");
+    chain.setAttribute ("s0fx", effect.type);
+    auto* slot = chain.createNewChildElement ("S");
+    slot->setAttribute ("SlotNum", 0);
+    slot->setAttribute ("type", effect.type);
+
+    for (const auto& [id, value] : effect.values)
+        slot->setAttribute (id, value);
+
+    return chain;
+}
+
+constexpr double chainRate = 48000.0;
+constexpr int chainBlock = 512;
+constexpr int shortBlock = 16;   // shorter than the half-millisecond glides of the filters
+
+/** A sine with noise on it, as a layer plays, over four blocks. */
+juce::AudioBuffer<float> playedNote()
+{
+    auto signal = makeSine (187.0, chainRate, 4 * chainBlock, 0.6f);
+    const auto noise = makeNoise (signal.getNumSamples(), 11, 0.3f);
+
+    for (int c = 0; c < 2; ++c)
+        signal.addFrom (c, 0, noise, c, 0, signal.getNumSamples());
+
+    return signal;
+}
+
+juce::AudioBuffer<float> playThrough (QBAudioProcessorGraph& chain, juce::AudioBuffer<float> signal, int blockLength = chainBlock)
+{
+    for (int start = 0; start < signal.getNumSamples(); start += blockLength)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, juce::jmin (blockLength, signal.getNumSamples() - start));
+        chain.processBlock (block);
+    }
+
+    return signal;
+}
+
+/** What the effect gives the note once its glides have long ended: played a second of silence
+    after the load, then reset, so that it starts from the running state of a new one. */
+juce::AudioBuffer<float> settledAnswer (const StoredEffect& effect)
+{
+    QBAudioProcessorGraph chain (nullptr, 0);
+    chain.prepare (chainRate, chainBlock, 2);
+    const auto stored = storedChain (effect);
+    chain.loadFromXml (&stored);
+
+    juce::AudioBuffer<float> silence (2, (int) chainRate);
+    silence.clear();
+    playThrough (chain, silence);
+    chain.getSlotNode (0)->getProcessor()->reset();
+    return playThrough (chain, playedNote(), shortBlock);
+}
+
+TEST (ChainValuesTest, AnEffectBuiltLoadedOrPreparedPlaysItsStoredSettingsFromTheFirstSample)
+{
+    const QBProgramKind::ScopedOverride plugIn { false };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const std::pair<const char*, std::function<void (QBAudioProcessorGraph&, const juce::XmlElement&)>> ways[] {
+        { "loaded", [] (QBAudioProcessorGraph& chain, const juce::XmlElement& stored)
+          {
+              chain.prepare (chainRate, chainBlock, 2);
+              chain.loadFromXml (&stored);
+          } },
+        { "prepared after loading", [] (QBAudioProcessorGraph& chain, const juce::XmlElement& stored)
+          {
+              chain.loadFromXml (&stored);
+              chain.prepare (chainRate, chainBlock, 2);
+          } },
+        { "put into its slot", [] (QBAudioProcessorGraph& chain, const juce::XmlElement& stored)
+          {
+              chain.prepare (chainRate, chainBlock, 2);
+              chain.setEffectInSlot (stored.getFirstChildElement(), 0, true);
+          } },
+    };
+
+    for (const auto& effect : storedEffects())
+    {
+        const auto expected = settledAnswer (effect);
+        const auto stored = storedChain (effect);
+
+        for (const auto& [way, setUp] : ways)
+        {
+            SCOPED_TRACE (juce::String (effect.what) + ", " + way);
+            QBAudioProcessorGraph chain (nullptr, 0);
+            setUp (chain, stored);
+
+            const auto played = playThrough (chain, playedNote(), shortBlock);
+            EXPECT_LT (largestDifference (played, expected, 0, played.getNumSamples()), 1.0e-5f);
+        }
+    }
+}
+
+TEST (ChainValuesTest, ALoFiAtOneStepIsSilentFromTheStartAndAChangeWhilePlayingGlides)
+{
+    const QBProgramKind::ScopedOverride plugIn { false };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    QBAudioProcessorGraph chain (nullptr, 0);
+    chain.prepare (chainRate, chainBlock, 2);
+
+    const StoredEffect oneStep { "lo-fi at one step", effectLoFi, { { "NOISE", "0" }, { "BIT", "1" }, { "RATE", "1" }, { "DRY_WET", "1" } } };
+    const auto stored = storedChain (oneStep);
+    chain.loadFromXml (&stored);
+    const auto note = playedNote();
+    const auto silent = playThrough (chain, note);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (silent.getMagnitude (c, 0, silent.getNumSamples()), 0.0f) << "channel " << c;
+
+    // Moving the blend to all dry while playing glides there over the mixer's 50 ms.
+    chain.setParameterValue (0, "DRY_WET", 0.0f, false, true);
+    const auto gliding = playThrough (chain, note);
+    EXPECT_LT (rms (gliding, 0, 0, chainBlock), 0.5 * rms (note, 0, 0, chainBlock));
+
+    juce::AudioBuffer<float> later (2, (int) (chainRate * 0.1));
+    later.clear();
+    playThrough (chain, later);
+    const auto dry = playThrough (chain, note);
+    EXPECT_LT (largestDifference (dry, note, 0, note.getNumSamples()), 1.0e-6f);
 }
 
 } // namespace

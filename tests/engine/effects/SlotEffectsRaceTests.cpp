@@ -79,6 +79,10 @@ TEST (SlotEffectsRaceTest, ParameterUpdatesWhileBlocksRunKeepTheSoundFinite)
     {
         const auto which = (size_t) random.nextInt ((int) effects.size());
         effects[which]->updateParameters (randomSlot (types[which], random));
+
+        // Now and then as a load does: the next block stands at the values at once.
+        if (random.nextInt (3) == 0)
+            effects[which]->jumpToNewValues();
     };
 
     overlap (change, render);

@@ -161,7 +161,8 @@ TEST (SlotEffectsTest, ANewEffectSoundsAsAnEmptyElementOfItsTypeSetsIt)
 /**
     Every effect at every rate the instrument meets, in blocks of 1 to 4096 samples whose length
     keeps changing, at its defaults and at the ends of its ranges, with its element applied again
-    between blocks as modulation does: no sample is infinite, not a number or subnormal, also
+    between blocks as modulation does and now and then taken at once as a load takes it: no
+    sample is infinite, not a number or subnormal, also
     while the effects ring out into silence, and no block after the first allocates. The test
     itself switches no denormal protection on.
 */
@@ -213,6 +214,10 @@ TEST (SlotEffectsTest, EveryRateBlockLengthAndSettingGivesFiniteNormalSamplesWit
 
                         if (b % 3 == 0)
                             effect->updateParameters (slot);
+
+                        // As a load asks: the block stands at the values at once.
+                        if (b % 5 == 0)
+                            effect->jumpToNewValues();
 
                         effect->processBlock (block, midi);
                         allocations += counter.count();
