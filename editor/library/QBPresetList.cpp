@@ -197,7 +197,7 @@ void QBPresetList::selectAdjacentPreset (juce::int8 offset)
 
     auto* row = getRow (target);
     scrollToKeepItemVisible (row);
-    library.loadPreset (row->reference);
+    library.loadPreset (juce::String (row->reference));   // a copy: loading may rebuild the list
 }
 
 void QBPresetList::setReferenceHeight (int height)

@@ -92,7 +92,8 @@ void QBPresetList::PresetItem::PresetComponent::createButtons()
 {
     previewButton = makeIconButton ("play_inactive", "play_active", nullptr, 24);
     previewButton->setName ("PREVIEW");
-    previewButton->onMouseDown = [this] (const juce::MouseEvent&) { library.previewPreset (item.reference); };
+    // The library's calls may rebuild the list, deleting this row: they get copies.
+    previewButton->onMouseDown = [this] (const juce::MouseEvent&) { library.previewPreset (juce::String (item.reference)); };
     previewButton->onMouseUp = [this] (const juce::MouseEvent&) { library.previewPreset ({}); };
 
     editButton = makeIconButton ("edit_inactive", "edit_active", nullptr, 35);
@@ -193,7 +194,7 @@ void QBPresetList::PresetItem::PresetComponent::postFavourite()
     juce::MessageManager::callAsync ([row = juce::Component::SafePointer<PresetComponent> (this)]
     {
         if (row != nullptr)
-            row->library.setFavorite (row->item.reference, row->favouriteButton->getToggleState());
+            row->library.setFavorite (juce::String (row->item.reference), row->favouriteButton->getToggleState());
     });
 }
 
@@ -263,7 +264,7 @@ void QBPresetList::PresetItem::PresetComponent::commitRename()
         return;
 
     // The rebuild deletes this row and its editor, whose key handling this is.
-    if (library.renamePreset (item.reference, renamed))
+    if (library.renamePreset (juce::String (item.reference), renamed))
         list.postRebuild (true);
 }
 
@@ -457,7 +458,7 @@ void QBPresetList::PresetItem::PresetComponent::mouseUp (const juce::MouseEvent&
 void QBPresetList::PresetItem::PresetComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (e.source.getIndex() == 0)
-        library.loadPreset (item.reference);
+        library.loadPreset (juce::String (item.reference));
 }
 
 //==============================================================================

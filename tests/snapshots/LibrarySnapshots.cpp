@@ -144,6 +144,17 @@ juce::Rectangle<int> libraryPageBounds (int width, int height)
     return bounds;
 }
 
+/** The library page as an editor of this size shows it. */
+std::unique_ptr<QBLibraryPanel> makePage (PresetLibrary& presets, QBTagSelectorPanel& selector, juce::Point<int> editorSize)
+{
+    const auto bounds = libraryPageBounds (editorSize.x, editorSize.y);
+    auto page = std::make_unique<QBLibraryPanel> (presets.manager(), &selector);
+    page->setSize (bounds.getWidth(), bounds.getHeight());
+    return page;
+}
+
+juce::String describe (juce::Point<int> size)     { return juce::String (size.x) + " x " + juce::String (size.y); }
+
 const std::array<juce::Point<int>, 2> editorSizes { juce::Point<int> { 1024, 768 }, juce::Point<int> { 1266, 950 } };
 
 //==============================================================================
@@ -189,15 +200,12 @@ juce::Image filterAndSearch()
 
     for (auto size : editorSizes)
     {
-        const auto page = libraryPageBounds (size.x, size.y);
-        QBLibraryPanel panel (presets.manager(), &selector);
-        panel.setSize (page.getWidth(), page.getHeight());
-        const auto filterSize = panel.filterBox->getBounds();
-        const auto searchSize = panel.searchBox->getBounds();
-        const auto editor = juce::String (size.x) + " x " + juce::String (size.y);
+        const auto page = makePage (presets, selector, size);
+        const auto filterSize = page->filterBox->getBounds();
+        const auto searchSize = page->searchBox->getBounds();
+        const auto editor = describe (size);
 
-        sheet.addRow ("genre filter, editor " + editor + " (" + juce::String (filterSize.getWidth()) + " x "
-                      + juce::String (filterSize.getHeight()) + ")");
+        sheet.addRow ("genre filter, editor " + editor + " (" + describe (filterSize.getBottomRight() - filterSize.getPosition()) + ")");
 
         for (const auto& genres : filters)
         {
@@ -245,14 +253,12 @@ juce::Image presetRows()
 
     for (auto size : editorSizes)
     {
-        const auto page = libraryPageBounds (size.x, size.y);
-        QBLibraryPanel panel (presets.manager(), &selector);
-        panel.setSize (page.getWidth(), page.getHeight());
-        auto& list = *panel.presetList;
+        const auto page = makePage (presets, selector, size);
+        auto& list = *page->presetList;
         const auto listBounds = list.getBounds();
 
-        sheet.addRow ("editor " + juce::String (size.x) + " x " + juce::String (size.y) + ": list " + juce::String (listBounds.getWidth())
-                      + " x " + juce::String (listBounds.getHeight()) + "; loaded, favourites, 43 and 44 characters, selected");
+        sheet.addRow ("editor " + describe (size) + ": list " + describe (listBounds.getBottomRight() - listBounds.getPosition())
+                      + "; loaded, favourites, 43 and 44 characters, selected");
 
         library.setBrowserFolder (QBLibraryManager::FolderId::soundsFolder);
         list.rebuildTree (false);
@@ -262,7 +268,7 @@ juce::Image presetRows()
         const auto render = [&]
         {
             runPostedCalls();
-            return SnapshotSheet::renderInPage (panel, page.getWidth(), page.getHeight(), look, QBUI::themeDeepColour, 0)
+            return SnapshotSheet::renderInPage (*page, page->getWidth(), page->getHeight(), look, QBUI::themeDeepColour, 0)
                        .getClippedImage (listBounds);
         };
 
