@@ -372,12 +372,12 @@ TEST_F (ModulationEngineTest, SettersNotifyOnlyAChangeAndReportItToTheHost)
     };
 
     const Row rows[] {
-        { "shape",     [this] { engine().setSelectedShapeType (Shape::Saw, false); },  "shape 3",     78, 0.6f },
+        { "shape",     [this] { engine().setSelectedShapeType (Shape::Saw, false); },  "shape 3",     78, 3.5f / 6.0f },
         { "sync",      [this] { engine().setSyncActive (false, false); },              "sync 0",      58, 0.0f },
-        { "loop",      [this] { engine().setLoopLengthRate (QBLoopLength::half, false); }, "loop 3",  70, 0.375f },
+        { "loop",      [this] { engine().setLoopLengthRate (QBLoopLength::half, false); }, "loop 3",  70, 3.5f / 9.0f },
         { "rate",      [this] { engine().setFrequency (40.05f, false); },              "rate 40.05",  66, 0.5f },
         { "retrigger", [this] { engine().setRetriggerActive (true, false); },          "retrigger 1", 62, 1.0f },
-        { "motion",    [this] { engine().setMotion (Motion::Reverse, false); },        "motion 2",    74, 1.0f },
+        { "motion",    [this] { engine().setMotion (Motion::Reverse, false); },        "motion 2",    74, 2.5f / 3.0f },
         { "infinity",  [this] { engine().setInfinityActive (true, false); },           "infinity 1",  82, 1.0f },
         { "counter",   [this] { engine().setInfinityCounter (16, false); },            "counter 16",  86, 0.25f },
     };
