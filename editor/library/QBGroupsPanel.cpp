@@ -7,6 +7,8 @@
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <limits>
+
 namespace
 {
 // The box in the palette's deepest colour, its outline the quiet text colour at half alpha.
