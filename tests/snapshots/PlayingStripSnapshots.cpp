@@ -90,9 +90,11 @@ juce::Image pageTabs()
         manager.setCurrentEditorPanel (QBEditorPanel::controls);
         sheet.addCell (renderStripPart (size, Part::tabs, [&manager] (QBLayersPanel& strip)
         {
-            // Off screen the page change alone does not slide: the slide is started by hand.
+            // Off screen a page change puts the highlight in place at once, so the slide is
+            // started by hand from the CONTROLS tab.
             auto& selector = *strip.controlBar->editorSelector;
             manager.setCurrentEditorPanel (QBEditorPanel::master);
+            selector.highlightX = selector.highlightTargetX = selector.getTabX ((int) QBEditorPanel::controls);
             selector.moveHighlight ((int) QBEditorPanel::master, false);
 
             for (int tick = 0; tick < 4; ++tick)
