@@ -2,16 +2,12 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "engine/effects/RaceOverlap.h"
 #include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordEngine.h"
 #include "engine/sampler/QBLayer.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <iostream>
-#include <string>
-#include <thread>
 
 namespace
 {
@@ -46,43 +42,30 @@ TEST (KeyboardMPERaceTest, TheKeysAndTheWheelsPlayWhileBlocksRun)
     strip.setBounds (window.getLocalBounds());
     auto& keyboard = strip.keyboard;
 
-    const auto seed = juce::Random::getSystemRandom().nextInt64();
-    std::cout << "[ seed ] " << seed << std::endl;
-    SCOPED_TRACE ("seed " + std::to_string (seed));
+    // The host's side: a note, a bend and timbre on a changing member channel every block,
+    // and the previous block's note released.
+    juce::Random hostRandom (juce::Random::getSystemRandom().nextInt64());
+    juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer events;
+    auto previousChannel = 2, previousKey = 40;
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audioThread ([&]
+    const auto render = [&]
     {
-        juce::Random random (seed ^ 0x5eed);
-        juce::AudioBuffer<float> output (processor->getTotalNumOutputChannels(), blockSize);
-        juce::MidiBuffer events;
-        auto previousChannel = 2, previousKey = 40;
+        const auto channel = 2 + hostRandom.nextInt (4);
+        const auto key = 40 + hostRandom.nextInt (40);
 
-        while (running.load())
-        {
-            const auto channel = 2 + random.nextInt (4);
-            const auto key = 40 + random.nextInt (40);
+        events.clear();
+        events.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100), 0);
+        events.addEvent (juce::MidiMessage::pitchWheel (channel, hostRandom.nextInt (16384)), 10);
+        events.addEvent (juce::MidiMessage::controllerEvent (channel, 74, hostRandom.nextInt (128)), 20);
+        events.addEvent (juce::MidiMessage::noteOff (previousChannel, previousKey, (juce::uint8) 0), 100);
+        previousChannel = channel;
+        previousKey = key;
 
-            events.clear();
-            events.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100), 0);
-            events.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), 10);
-            events.addEvent (juce::MidiMessage::controllerEvent (channel, 74, random.nextInt (128)), 20);
-            events.addEvent (juce::MidiMessage::noteOff (previousChannel, previousKey, (juce::uint8) 0), 100);
-            previousChannel = channel;
-            previousKey = key;
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlock (output, events);
+    };
 
-            {
-                const juce::ScopedLock sl (processor->getCallbackLock());
-                processor->processBlock (output, events);
-            }
-
-            ++blocks;
-        }
-    });
-
-    juce::Random random (seed);
     const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
     const auto event = [&] (juce::Point<float> position)
     {
@@ -91,18 +74,14 @@ TEST (KeyboardMPERaceTest, TheKeysAndTheWheelsPlayWhileBlocksRun)
                                  0.0f, 0.0f, &keyboard, &keyboard, now, position, now, 1, false);
     };
 
-    const auto somewhere = [&]
-    {
-        return juce::Point<float> (random.nextFloat() * (float) keyboard.getWidth(), random.nextFloat() * (float) keyboard.getHeight());
-    };
-
     auto mouseDown = false;
-    constexpr int numSteps = 600;
 
-    for (int step = 0; step < numSteps; ++step)
+    const auto play = [&] (juce::Random& random)
     {
         const auto layer = random.nextInt (QBManager::numLayers);
         const auto source = 1 + random.nextInt (3);
+        const juce::Point<float> somewhere (random.nextFloat() * (float) keyboard.getWidth(),
+                                            random.nextFloat() * (float) keyboard.getHeight());
 
         switch (random.nextInt (10))
         {
@@ -111,28 +90,22 @@ TEST (KeyboardMPERaceTest, TheKeysAndTheWheelsPlayWhileBlocksRun)
             case 2:  keyboard.releaseLayers (source); break;
             case 3:
                 if (! mouseDown)
-                    keyboard.mouseDown (event (somewhere()));
+                    keyboard.mouseDown (event (somewhere));
                 else
-                    keyboard.mouseUp (event (somewhere()));
+                    keyboard.mouseUp (event (somewhere));
 
                 mouseDown = ! mouseDown;
                 break;
-            case 4:  if (mouseDown) keyboard.mouseDrag (event (somewhere())); break;
+            case 4:  if (mouseDown) keyboard.mouseDrag (event (somewhere)); break;
             case 5:  strip.pitchWheel.setValue (random.nextInt (16384), juce::sendNotificationSync); break;
             case 6:  strip.modulationWheel.setValue (random.nextInt (128), juce::sendNotificationSync); break;
             case 7:  manager.getLayer (layer).getChordEngine().enabled = random.nextBool(); break;
             case 8:  manager.getLayer (layer).getArpEngine().setActive (random.nextBool(), false); break;
             default: midi.setMpePitchBendDepth (1 + random.nextInt (48)); break;
         }
+    };
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    while (blocks.load() < 50)
-        std::this_thread::yield();
-
-    running.store (false);
-    audioThread.join();
+    overlap (play, render);
 
     if (mouseDown)
         keyboard.mouseUp (event ({}));
