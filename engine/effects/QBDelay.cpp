@@ -173,8 +173,12 @@ void QBDelay::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
 
+    // The targets were set with the values; the playhead's lengths belong to the thread that
+    // changes the tempo, so the audio thread only ends the glides.
     if (takeJumpRequest())
-        applyDelaySettings (true);
+        for (auto* ramps : { &leftTimes, &rightTimes, &feedbacks, &spreads })
+            for (auto& ramp : *ramps)
+                ramp.setCurrentAndTargetValue (ramp.getTargetValue());
 
     if (lines == nullptr)
         return;
