@@ -126,6 +126,7 @@ bool QBPackImportJob::importInto (const qbr::ZipReader& reader)
         return false;
     }
 
+    replacements.commit();
     handOverPack();
     return true;
 }
@@ -191,10 +192,9 @@ bool QBPackImportJob::importSamples (const qbr::ZipReader& reader, const juce::X
             continue;
 
         const auto target = sampleFolder.getChildFile (QBArchiveNames::makeUnique (name, usedNames));
-        createdFiles.add (target);
 
         // A sample that does not come out leaves its sounds without a path, nothing more.
-        if (reader.extractEntryToFile (entry, target))
+        if (reader.extractEntryToFile (entry, fileToWrite (target)))
             extractedSamples.back() = target;
 
         addProgress (progressStep);
@@ -311,10 +311,9 @@ void QBPackImportJob::importPreset (juce::XmlElement& preset, const juce::String
 
     const auto target = presetFolder.getChildFile (name + QBIds::presetExtension);
 
-    if (! qbr::FileReplacement::writeXml (target, preset))
+    if (! qbr::FileReplacement::writeXml (fileToWrite (target), preset))
         return;
 
-    createdFiles.addIfNotAlreadyThere (target);
     pack->presets.insert ("I" + pack->name + "/" + name);
 }
 
@@ -359,12 +358,23 @@ juce::String QBPackImportJob::samplePathFor (int index, bool mustExist) const
     return QBStoredPath::toStoredInFolder (file, getOwner().getSampleLibraryFolder());
 }
 
+juce::File QBPackImportJob::fileToWrite (const juce::File& target)
+{
+    if (! createdFiles.contains (target) && target.exists())
+        return replacements.prepare (target);
+
+    createdFiles.addIfNotAlreadyThere (target);
+    return target;
+}
+
 void QBPackImportJob::abortImport (bool showMessage)
 {
     auto& library = getOwner();
 
     if (showMessage)
         library.postPopup (QBPopupType::packImportFailed, displayName);
+
+    replacements.discard();
 
     for (const auto& file : createdFiles)
         if (file.existsAsFile())
