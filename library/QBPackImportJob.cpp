@@ -167,10 +167,19 @@ juce::File QBPackImportJob::extractImage (const qbr::ZipReader& reader, const ju
     if (entry < 0 || name.isEmpty())
         return {};
 
-    const auto target = getOwner().getImageCacheFolder().getChildFile (name).getNonexistentSibling();
+    // The name is taken by creating the file, under the same rule as every picture job.
+    const auto target = QBPackImageCache::createUniqueFile (getOwner().getImageCacheFolder(), name);
+
+    if (target == juce::File())
+        return {};
+
     createdFiles.add (target);
 
-    return reader.extractEntryToFile (entry, target) ? target : juce::File();
+    if (reader.extractEntryToFile (entry, target))
+        return target;
+
+    target.deleteFile();
+    return {};
 }
 
 bool QBPackImportJob::importSamples (const qbr::ZipReader& reader, const juce::XmlElement& sounds)
