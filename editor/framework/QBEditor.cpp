@@ -187,6 +187,9 @@ QBEditor::~QBEditor()
 {
     stopTimer();
 
+    // The controller outlives this editor: a popup closed later must not call back into it.
+    manager.getPopupController().onLastPopupClosed = nullptr;
+
     if (! QBProgramKind::isStandaloneProgram())
     {
         // The controller lives on with its queue for the next editor.
