@@ -189,7 +189,7 @@ TEST_F (LibraryTransfer, StoppingAMoveLeavesTheCleanUpOfAnEarlierOneToFinish)
         ASSERT_TRUE (pool().getNamesOfAllJobs (false).contains (LibraryTransferJob::jobName)) << "the clean-up waits";
 
         // A second move, stopped before it ran.
-        library->setLibraryPath (newer);
+        library->setLibraryPath (juce::File (newer));
         answer (QBPopupController::resultYes);
         ASSERT_NE (newest(), nullptr);
         ASSERT_EQ (newest()->getType(), QBPopupType::libraryTransferProgress);

@@ -195,7 +195,10 @@ TEST_F (KeptSamples, AnImportOfTheSameArchiveThatStopsOrMeetsDamageLeavesEveryKe
     waitForImports();
     ASSERT_EQ (library().getPacks().size(), 1u);
     ASSERT_EQ (ziptest::readAll (keptFolder() / "kick.wav"), ziptest::readAll (kickSource));
-    library().loadPreset ("I" + packName + "/Play");
+    // The user's preset plays the pack's kick from the pack's sample folder.
+    manager().getLayer (0).getSamplerEngine().getSounds().clearSounds();
+    library().getGroupManager().setGroupName ({}, 0, false);
+    [&] { ASSERT_NE (mapSampleFile (*processor, 0, keptFolder() / "kick.wav", 0, 128), nullptr); }();
     ASSERT_TRUE (library().savePreset (userPresetName, { 0, 0, 0 }, -1));
     library().removePack (0, false);
     ASSERT_TRUE (library().getPacks().empty());
