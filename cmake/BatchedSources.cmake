@@ -17,9 +17,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/core/QBParameterTextTests.cpp
     tests/core/QBPlayheadTests.cpp
     tests/core/QBProcessorMixingTests.cpp
-    tests/core/QBProcessorTests.cpp
     tests/core/QBSettingsTests.cpp
-    tests/core/QBStateFuzzTests.cpp
     tests/core/QBStoredBlockTests.cpp
     tests/core/QBStoredPathTests.cpp
     tests/core/qbr/AnimatorTests.cpp
@@ -69,17 +67,10 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/engine/effects/ChorusAndPhaserTests.cpp
     tests/engine/effects/EffectModulationTests.cpp
     tests/engine/effects/QB3BandEQTests.cpp
-    tests/engine/effects/QBAudioProcessorGraphRaceTests.cpp
     tests/engine/effects/QBAudioProcessorGraphStateTests.cpp
     tests/engine/effects/QBAudioProcessorGraphTests.cpp
-    tests/engine/effects/QBCompressorTests.cpp
     tests/engine/effects/QBDelayTests.cpp
-    tests/engine/effects/QBDistortionTests.cpp
-    tests/engine/effects/QBEffectParametersRaceTests.cpp
     tests/engine/effects/QBFilterTests.cpp
-    tests/engine/effects/QBLimiterTests.cpp
-    tests/engine/effects/QBLoFiTests.cpp
-    tests/engine/effects/QBNoiseSamplerTests.cpp
     tests/engine/effects/QBNoiseSoundTests.cpp
     tests/engine/effects/QBProcessorBaseTests.cpp
     tests/engine/effects/QBReverbEngineTests.cpp
@@ -92,10 +83,8 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/engine/performance/QBArpEngineTests.cpp
     tests/engine/performance/QBArpsManagerTests.cpp
     tests/engine/performance/QBChordEngineRaceTests.cpp
-    tests/engine/performance/QBChordEngineRandomTests.cpp
     tests/engine/performance/QBChordEngineTests.cpp
     tests/engine/performance/QBChordTablesTests.cpp
-    tests/engine/performance/QBMidiManagerRaceTests.cpp
     tests/engine/performance/QBMidiManagerTests.cpp
     tests/engine/performance/QBMidiMappingsManagerTests.cpp
     tests/engine/performance/QBMidiMappingsRaceTests.cpp
@@ -104,7 +93,6 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/engine/performance/QBModulationEngineTests.cpp
     tests/engine/performance/QBModulationTargetsRaceTests.cpp
     tests/engine/performance/QBModulationTargetsTests.cpp
-    tests/engine/performance/QBXYPadEngineTests.cpp
     tests/engine/performance/QBXmlFileTests.cpp
     tests/engine/sampler/QBGainPanStageTests.cpp
     tests/engine/sampler/QBLayerTests.cpp
@@ -114,11 +102,9 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/engine/sampler/QBSamplerEngineMPETests.cpp
     tests/engine/sampler/QBSamplerEngineSettingsRaceTests.cpp
     tests/engine/sampler/QBSamplerEngineSettingsTests.cpp
-    tests/engine/sampler/QBSamplerEngineStressTests.cpp
     tests/engine/sampler/QBSamplerSoundTests.cpp
     tests/engine/sampler/QBSamplerVoiceMPEBackendRepitchingTests.cpp
     tests/engine/sampler/QBSamplerVoiceMPEBackendResamplingTests.cpp
-    tests/engine/sampler/QBSamplerVoiceTests.cpp
     tests/engine/sampler/QBSoundSettingsTests.cpp
     tests/engine/sampler/QBSoundsManagerEditingTests.cpp
     tests/engine/sampler/QBSoundsManagerTests.cpp

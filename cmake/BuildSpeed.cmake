@@ -16,6 +16,14 @@ set(BRINDLEX_PRECOMPILED_HEADERS
     <thread>
     <vector>)
 
+# LLVM's linker (Debian's lld) links the test binary in about a third of the CPU time of the
+# system's default linker, and a rebuild after a small change mostly waits for the links.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" BRINDLEX_HAVE_LLD)
+if(BRINDLEX_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Gives `target` the engine's precompiled headers (made by the first library that asks).
 # Programs are compiled as position-independent executables, which a library's headers don't
 # fit, so a program makes a set of its own.
