@@ -86,4 +86,7 @@ function(brindlex_batch_sources target batches_per_folder)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${group})
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # In a batch each source is an included file, so GCC takes a test class built on a fixture
+    # of the file's anonymous namespace for a header's class; in its own file it is not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
