@@ -46,10 +46,17 @@ endfunction()
 # than the product they test, which keeps the build type's flags: line tables instead of full
 # debug info (a failing test's backtrace still names files and lines) and -O1, which together
 # halve the cost of GoogleTest's expanded test bodies.
+#
+# GCC takes a header set only in a compile with the macros it was made with, and otherwise
+# quietly parses the headers again in every file: every test program therefore takes GoogleTest's
+# flags, the test programs' shared definitions are set for their whole folder (tests/), and a
+# program whose definitions still differ from the set's stops the build.
 function(brindlex_precompile_test_headers target)
+    target_link_libraries(${target} PRIVATE GTest::gtest)
     get_property(owner GLOBAL PROPERTY BRINDLEX_TEST_PCH_OWNER)
     if(owner)
         target_precompile_headers(${target} REUSE_FROM ${owner})
+        target_compile_options(${target} PRIVATE -Werror=invalid-pch)
     else()
         target_precompile_headers(${target} PRIVATE ${BRINDLEX_PRECOMPILED_HEADERS} <gtest/gtest.h>)
         set_property(GLOBAL PROPERTY BRINDLEX_TEST_PCH_OWNER ${target})
@@ -64,11 +71,14 @@ endfunction()
 # cmake/BatchedSources.cmake are batched, each known to build in its batch; any other source,
 # such as a file another branch has just added, is compiled on its own, so a new file never
 # meets a file-local name of another file. A listed file's batch follows from its folder and a
-# hash of its own name alone, one of `batches_per_folder`: listing or removing a file never moves
-# another file into another batch.
+# hash of its own name alone, one of BRINDLEX_BATCHES_PER_FOLDER: listing or removing a file
+# never moves another file into another batch. Every program batches by this one rule, so each
+# of its batches is part of a batch of the list, and the one check of the list
+# (scripts/batched_sources.py --check, run as a test) covers them all.
 include(${CMAKE_CURRENT_LIST_DIR}/BatchedSources.cmake)
+set(BRINDLEX_BATCHES_PER_FOLDER 4)
 
-function(brindlex_batch_sources target batches_per_folder)
+function(brindlex_batch_sources target)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
@@ -81,7 +91,7 @@ function(brindlex_batch_sources target batches_per_folder)
         get_filename_component(name ${relative} NAME)
         string(MD5 hash ${name})
         string(SUBSTRING ${hash} 0 6 hash)
-        math(EXPR batch "0x${hash} % ${batches_per_folder}")
+        math(EXPR batch "0x${hash} % ${BRINDLEX_BATCHES_PER_FOLDER}")
         string(MAKE_C_IDENTIFIER "${folder}_${batch}" group)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${group})
     endforeach()
