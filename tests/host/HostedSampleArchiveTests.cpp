@@ -32,12 +32,7 @@ namespace
     /** The state of a fresh instance as a preset whose first layer plays the kick. */
     void writeBeatPreset (juce::AudioPluginInstance& plugin)
     {
-        juce::MemoryBlock hostState, state;
-        plugin.getStateInformation (hostState);
-        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        ASSERT_NE (head, nullptr);
-        ASSERT_TRUE (state.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()));
-        auto preset = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        auto preset = HostedPlugin::getInstrumentState (plugin);
         ASSERT_NE (preset, nullptr);
 
         preset->setTagName ("Quillbright.Brindlex_Preset");
@@ -66,8 +61,8 @@ namespace
         midi.addEvent (juce::MidiMessage::programChange (1, 1), 1);
         plugin->processBlock (block, midi);
 
-        // The preset loads on the message thread; its sample is preloaded in the background.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        // The preset loads on the message thread, which takes longer on a busy machine.
+        EXPECT_TRUE (HostedPlugin::waitForPreset (*plugin, "IDrums/Beat")) << "the favourite loads";
 
         juce::AudioBuffer<float> rendered (2, 256 * 20);
         rendered.clear();
