@@ -64,6 +64,12 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/editor/framework/QBTextButtonTests.cpp
     tests/editor/framework/QBTouchAndHoldTests.cpp
     tests/editor/framework/QBUIConstantsTests.cpp
+    tests/editor/library/QBFileNameFilterTests.cpp
+    tests/editor/library/QBFilterBoxTests.cpp
+    tests/editor/library/QBLibraryPanelTests.cpp
+    tests/editor/library/QBPresetListTests.cpp
+    tests/editor/library/QBScrollBarLAFTests.cpp
+    tests/editor/library/QBSearchBoxTests.cpp
     tests/engine/effects/ChorusAndPhaserTests.cpp
     tests/engine/effects/EffectModulationTests.cpp
     tests/engine/effects/QB3BandEQTests.cpp
@@ -145,6 +151,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/snapshots/ChromePageSnapshots.cpp
     tests/snapshots/ChromeSnapshots.cpp
     tests/snapshots/EditorSnapshots.cpp
+    tests/snapshots/LibrarySnapshots.cpp
     tests/snapshots/MenuSnapshots.cpp
     tests/snapshots/PickerSnapshots.cpp
     tests/snapshots/PopupSnapshots.cpp
