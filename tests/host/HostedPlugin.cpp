@@ -29,38 +29,6 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::createInstance (double 
     return format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
 }
 
-std::unique_ptr<juce::XmlElement> HostedPlugin::getInstrumentState (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock state;
-
-    if (component == nullptr || ! state.fromBase64Encoding (component->getAllSubText()))
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-}
-
-bool HostedPlugin::waitForPreset (juce::AudioPluginInstance& plugin, const juce::String& preset, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    for (;;)
-    {
-        const auto state = getInstrumentState (plugin);
-
-        if (state != nullptr && state->getStringAttribute ("preset") == preset)
-            return true;
-
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-}
-
 juce::StringArray HostedPlugin::getThreadNames()
 {
     juce::StringArray names;

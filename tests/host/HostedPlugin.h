@@ -20,14 +20,6 @@ public:
     /** A new instance, or null with the host's error message in `error`. */
     static std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize, juce::String& error);
 
-    /** The instrument's own state: the host keeps it as the component's part of its VST3 state.
-        Null when the instance gives none. */
-    static std::unique_ptr<juce::XmlElement> getInstrumentState (juce::AudioPluginInstance& plugin);
-
-    /** Runs the message thread until the instance's state names `preset` as loaded (a load runs
-        on the message thread after a program change), for at most `timeoutMs`. */
-    static bool waitForPreset (juce::AudioPluginInstance& plugin, const juce::String& preset, int timeoutMs = 10000);
-
     /** The names of the threads of this process (as the kernel keeps them: 15 characters). */
     static juce::StringArray getThreadNames();
 };

@@ -13,10 +13,25 @@ namespace
                    .getChildFile ("Quillbright/Brindlex/Presets");
     }
 
+    /** The instrument's own state: the host keeps it as the component's part of its VST3 state. */
+    std::unique_ptr<juce::XmlElement> stateOf (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock state;
+
+        if (component == nullptr || ! state.fromBase64Encoding (component->getAllSubText()))
+            return {};
+
+        return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    }
+
     /** The instance's state, made into a preset file of that name. */
     void savePresetOf (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
-        auto preset = HostedPlugin::getInstrumentState (plugin);
+        auto preset = stateOf (plugin);
         ASSERT_NE (preset, nullptr);
         preset->setTagName ("Quillbright.Brindlex_Preset");
         preset->removeAttribute ("preset");
@@ -39,7 +54,7 @@ namespace
 
     juce::String loadedPreset (juce::AudioPluginInstance& plugin)
     {
-        const auto state = HostedPlugin::getInstrumentState (plugin);
+        const auto state = stateOf (plugin);
         return state != nullptr ? state->getStringAttribute ("preset") : juce::String ("(no state)");
     }
 }
