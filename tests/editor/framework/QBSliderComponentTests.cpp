@@ -31,7 +31,7 @@ class QBSliderComponentTest : public ::testing::Test
 protected:
     QBSliderComponentTest()
     {
-        look.titleColour = textColour;
+        look.textColour = textColour;
         page.show (component, { 0, 0, 400, 100 });
         component.slider.setRange (0.0, 100.0);
         component.slider.setColour (juce::Slider::thumbColourId, fillColour);
@@ -88,7 +88,7 @@ TEST_F (QBSliderComponentTest, TheModulationDotFollowsTheValueAcrossTheBarWidth)
         EXPECT_NEAR (dot.toFloat().getCentreY(), 12.7f + 2.7f, 1.0f) << value;
     }
 
-    look.modulationOffsetPercent = 10.0f;
+    look.modulationDotLeftPercent = 10.0f;
     component.setModulationValue (-1.0f);
     EXPECT_NEAR (dotArea().toFloat().getCentreX(), 39.2f + 2.7f, 1.0f);
 
@@ -98,7 +98,7 @@ TEST_F (QBSliderComponentTest, TheModulationDotFollowsTheValueAcrossTheBarWidth)
 
 TEST_F (QBSliderComponentTest, TheFillStartsAtTwoAndAHalfBarHeightsAndEndsAtTheBarsRight)
 {
-    look.sliderMarginPercent = 40.0f;      // a bar 20 high: (4, 40, 392, 20)
+    look.trackInsetYPercent = 40.0f;      // a bar 20 high: (4, 40, 392, 20)
     component.resized();
 
     const auto fillEnd = [this] (double value)
