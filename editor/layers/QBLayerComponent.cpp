@@ -272,9 +272,11 @@ void QBLayerComponent::showModulation()
 //==============================================================================
 bool QBLayerComponent::isInterestedInDragSource (const SourceDetails& details)
 {
-    // Only this editor's own group buttons: their text becomes the layer's sounds.
+    // Only this editor's own group buttons: their text becomes the layer's sounds. The preset
+    // list's buttons carry the tag as their name; other sources may carry it as their ID.
     const auto* source = details.sourceComponent.get();
-    return source != nullptr && source->getComponentID() == groupSourceID && source->getTopLevelComponent() == getTopLevelComponent();
+    return source != nullptr && (source->getComponentID() == groupSourceID || source->getName() == groupSourceID)
+        && source->getTopLevelComponent() == getTopLevelComponent();
 }
 
 void QBLayerComponent::setDragHover (bool hover)

@@ -302,6 +302,10 @@ TEST_F (QBLayerComponentTest, OnlyTheEditorsOwnGroupButtonsAreTaken)
     editor->addAndMakeVisible (notAGroup);
 
     EXPECT_TRUE (s.isInterestedInDragSource (dragFrom (inside, {})));
+
+    juce::Component namedGroup ("Group");     // the preset list's group buttons are named so
+    editor->addAndMakeVisible (namedGroup);
+    EXPECT_TRUE (s.isInterestedInDragSource (dragFrom (namedGroup, {})));
     EXPECT_FALSE (s.isInterestedInDragSource (dragFrom (outside, {}))) << "another window's";
     EXPECT_FALSE (s.isInterestedInDragSource (dragFrom (notAGroup, {})));
     EXPECT_FALSE (s.isInterestedInDragSource ({ {}, nullptr, {} }));
