@@ -29,11 +29,12 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
     return nullptr;
 }
 
-/** Clicks the left button at a point of the display, `clicks` times in a row. */
+/** Clicks the left button at a point of the display, `clicks` times in a row. (No "--sync" on
+    the move: it waits for a motion, and there is none when the pointer is already there.) */
 bool clickAt (const XvfbDisplay& display, juce::Point<int> screenPosition, int clicks)
 {
     juce::ChildProcess xdotool;
-    const juce::StringArray command { "env", "DISPLAY=" + juce::String (display.getName()), "xdotool", "mousemove", "--sync",
+    const juce::StringArray command { "env", "DISPLAY=" + juce::String (display.getName()), "xdotool", "mousemove",
                                       juce::String (screenPosition.x), juce::String (screenPosition.y),
                                       "click", "--repeat", juce::String (clicks), "--delay", "60", "1" };
 
@@ -81,8 +82,16 @@ TEST_F (HostedEditor, ADoubleClickOnAPanSliderCentresItForTheHost)
     // Layer 1's pan slider in a 1024 x 768 editor: x 14 to 249, y 645 to 688 (the strip's
     // layout tests check this place). A first click far left moves the pan; the double-click
     // then returns it to the centre.
-    ASSERT_TRUE (clickAt (display, { 40, 666 }, 1));
-    ASSERT_TRUE (runUntil ([&] { return pan->getValue() < 0.1f; })) << pan->getValue();
+    // Until the display has mapped the window a click finds nothing there: click again then.
+    const auto movedLeft = [&] { return pan->getValue() < 0.1f; };
+
+    for (int attempt = 0; attempt < 10 && ! movedLeft(); ++attempt)
+    {
+        ASSERT_TRUE (clickAt (display, { 40, 666 }, 1));
+        runUntil (movedLeft, 1000);
+    }
+
+    ASSERT_TRUE (movedLeft()) << pan->getValue();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (600);    // past the double-click interval
 
     ASSERT_TRUE (clickAt (display, { 40, 666 }, 2));
