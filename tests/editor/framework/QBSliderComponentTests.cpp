@@ -12,19 +12,6 @@ using namespace WidgetTest;
 
 const juce::Colour fillColour (0xff00ff00), textColour (0xffff0000);
 
-/** Notes every area the component asks to have repainted. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (std::vector<juce::Rectangle<int>>& areasToFill) : areas (areasToFill) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override                               { areas.push_back ({ 0, 0, 100000, 100000 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
-    void releaseResources() override {}
-
-    std::vector<juce::Rectangle<int>>& areas;
-};
-
 // 400 x 100 with the look's defaults: the bar is (4, 47.3, 392, 5.4).
 class QBSliderComponentTest : public ::testing::Test
 {

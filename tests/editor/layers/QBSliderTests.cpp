@@ -16,19 +16,6 @@ using namespace WidgetTest;
 
 const juce::Colour fillColour (0xff00ff00), trackColour (0xff0000ff), bandColour (0xff26272f);
 
-/** Notes every area a component asks to have repainted. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (std::vector<juce::Rectangle<int>>& areasToFill) : areas (areasToFill) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override                               { areas.push_back ({ 0, 0, 100000, 100000 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
-    void releaseResources() override {}
-
-    std::vector<juce::Rectangle<int>>& areas;
-};
-
 bool isWhite (juce::Colour c)   { return c.getAlpha() == 255 && c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240; }
 
 /** The x just past the last pixel of `colour` on row y, scanning from the left; 0 when none. */
