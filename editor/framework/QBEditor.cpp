@@ -962,7 +962,7 @@ void QBEditor::showPopUpForComponent (const juce::MouseEvent& e)
                              .withParentComponent (getTopLevelComponent())
                              .withStandardItemHeight (getContextMenuItemHeight());
 
-    openContextMenu (options, [editor = juce::Component::SafePointer<QBEditor> (this), target] (int result)
+    openContextMenu (*contextMenu, options, [editor = juce::Component::SafePointer<QBEditor> (this), target] (int result)
     {
         if (editor != nullptr)
             editor->handleContextMenuResult (result, target);

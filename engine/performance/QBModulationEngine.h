@@ -192,6 +192,9 @@ public:
     int getNumModulationParams() const noexcept         { return targets.size(); }
     bool hasModulations() const noexcept                { return ! targets.isEmpty(); }
 
+    /** Whether a target of exactly this name is in the list, bypassed or not. Any thread. */
+    bool hasModulationWithName (const juce::String& name) const     { return targets.contains (name); }
+
     /** Tells the listeners that the target list changed (for callers that added quietly). */
     void notifyModulationParamsChanged();
 

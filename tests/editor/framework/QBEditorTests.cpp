@@ -316,7 +316,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
     const auto clearAll = [&]
     {
         for (auto& layer : editor.layersPanel->layerComponents)
-            layer->plate.calls.clear();
+            layer->switchButton->onThumbColour = juce::Colours::black;
 
         editor.chordsPanel->plate.calls.clear();
         editor.arpPanel->plate.calls.clear();
@@ -338,7 +338,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         notify();
 
         for (auto& layer : editor.layersPanel->layerComponents)
-            EXPECT_EQ (layer->plate.calls, juce::StringArray ("updateColours")) << "through the layers strip";
+            EXPECT_EQ (layer->switchButton->onThumbColour, library.getPackColour (layer->layerIndex)) << "through the layers strip";
 
         EXPECT_EQ (editor.chordsPanel->plate.calls, juce::StringArray ("updatePackColours"));
         EXPECT_EQ (editor.arpPanel->plate.calls, juce::StringArray ("updatePackColours"));
