@@ -258,7 +258,7 @@ void QBEditor::createPages()
     addChildComponent (*tagSelectorPanel);
 
     libraryPanel = std::make_unique<QBLibraryPanel> (manager, tagSelectorPanel.get());
-    libraryPanel->presetList->rebuildTree (0);
+    libraryPanel->presetList->rebuildTree (false);
     addAndMakeVisible (*libraryPanel);
 
     masterPanel = std::make_unique<QBMasterPanel> (manager);

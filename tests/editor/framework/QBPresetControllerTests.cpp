@@ -115,9 +115,20 @@ TEST_F (QBPresetControllerTest, SaveOpensTheSavePanelAndLeavingTheLibraryClosesI
 
 TEST_F (QBPresetControllerTest, ArrowsStepThroughThePresetListAndTheStarMarksAFavourite)
 {
+    // Two presets listed: the arrows load them in turn, wrapping.
+    for (auto name : { "A", "B" })
+        ASSERT_TRUE (library().savePreset (juce::String ("U") + name, {}, -1));
+
+    libraryPanel.presetList->rebuildTree (false);
     click (*controller.previousButton, leftButton);
+    EXPECT_EQ (library().getLoadedPresetName(), "UA");
+    click (*controller.previousButton, leftButton);
+    EXPECT_EQ (library().getLoadedPresetName(), "UB");
     click (*controller.nextButton, leftButton);
-    EXPECT_EQ (libraryPanel.presetList->plate.calls, (juce::StringArray { "selectAdjacentPreset -1", "selectAdjacentPreset 1" }));
+    EXPECT_EQ (library().getLoadedPresetName(), "UA");
+
+    for (auto name : { "UA", "UB" })
+        library().deletePreset (name, false, false);
 
     library().setLoadedPreset ("UMy Sound");
     click (*controller.favouriteButton, leftButton);
