@@ -20,12 +20,12 @@
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
+#include "support/EffectChains.h"
 #include "support/TestProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
 namespace
@@ -43,31 +43,10 @@ public:
         processor->prepareToPlay (sampleRate, blockSize);
         output.setSize (processor->getTotalNumOutputChannels(), blockSize);
 
-        int type = 0;
-
-        for (auto* chain : chains())
-            for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
-                chain->rebuildSlots (slot, 1 + type++ % (numEffectTypes - 1), true);
+        fillEveryEffectSlot (manager());
     }
 
-    std::vector<QBAudioProcessorGraph*> chains()
-    {
-        std::vector<QBAudioProcessorGraph*> all { &manager().getMaster().getEffectChain() };
-
-        for (int i = 0; i < QBManager::numLayers; ++i)
-            all.push_back (&manager().getLayer (i).getEffectChain());
-
-        return all;
-    }
-
-    QBExposedParameter& parameter (const juce::String& name)
-    {
-        for (auto* chain : chains())
-            if (auto* found = chain->getParameter (name))
-                return *found;
-
-        throw std::runtime_error ("no parameter " + name.toStdString());
-    }
+    QBExposedParameter& parameter (const juce::String& name)   { return findEffectHostParameter (manager(), name); }
 
     void block (juce::MidiBuffer& midi)     { processor->processBlock (output, midi); }
 

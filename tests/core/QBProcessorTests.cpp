@@ -1,7 +1,6 @@
 #include "core/QBProcessor.h"
 
 #include "core/QBDataFolders.h"
-#include "core/QBExposedParameter.h"
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
@@ -21,6 +20,7 @@
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/AllocationCounter.h"
+#include "support/EffectChains.h"
 #include "support/FakeMidiDevices.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,6 @@
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1253,35 +1252,6 @@ protected:
         return allocations;
     }
 
-    /** Puts an effect of each type in turn in every slot of the five chains. */
-    void fillEveryChain()
-    {
-        int type = 0;
-
-        for (auto* chain : allChains())
-            for (int slot = 0; slot < QBAudioProcessorGraph::numSlots; ++slot)
-                chain->rebuildSlots (slot, 1 + type++ % (numEffectTypes - 1), true);
-    }
-
-    std::vector<QBAudioProcessorGraph*> allChains()
-    {
-        std::vector<QBAudioProcessorGraph*> chains { &manager().getMaster().getEffectChain() };
-
-        for (int i = 0; i < QBManager::numLayers; ++i)
-            chains.push_back (&manager().getLayer (i).getEffectChain());
-
-        return chains;
-    }
-
-    QBExposedParameter& effectHostParameter (const juce::String& name)
-    {
-        for (auto* chain : allChains())
-            if (auto* found = chain->getParameter (name))
-                return *found;
-
-        throw std::runtime_error ("no parameter " + name.toStdString());
-    }
-
     void processBlockWithMidi()
     {
         // What the host delivers before the block: the VST3 wrapper sets parameters here.
@@ -1459,12 +1429,12 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksWithEveryEffectParameterModulated
 
 TEST_F (QBProcessorAllocationTest, FourEffectParametersAutomatedEveryBlockAllocateNothing)
 {
-    fillEveryChain();
+    fillEveryEffectSlot (manager());
     std::vector<QBExposedParameter*> automated;
 
     // A delay, a filter, a compressor and a phaser, in four chains.
     for (const auto* name : { "DELAY FEEDBACK Master (2)", "FILTER FREQUENCY 3 (3)", "COMPRESSOR THRESHOLD 2 (1)", "PHASER RATE 4 (2)" })
-        automated.push_back (&effectHostParameter (name));
+        automated.push_back (&findEffectHostParameter (manager(), name));
 
     ASSERT_EQ (manager().getLayer (1).getEffectChain().getSlotType (0), effectCompressor);
 
@@ -1486,7 +1456,7 @@ TEST_F (QBProcessorAllocationTest, FourEffectParametersAutomatedEveryBlockAlloca
 
 TEST_F (QBProcessorAllocationTest, AControllerMappedToAnEffectParameterAllocatesNothing)
 {
-    fillEveryChain();
+    fillEveryEffectSlot (manager());
     const juce::String target ("CHORUS DEPTH 1 (2)");
     ASSERT_EQ (manager().getLayer (0).getEffectChain().getSlotType (1), effectChorus);
     auto& mappings = manager().getMidiManager().getMappingsManager();

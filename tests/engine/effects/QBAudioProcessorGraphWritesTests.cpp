@@ -19,6 +19,7 @@
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
+#include "support/EffectChains.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +55,7 @@ protected:
     QBManager& manager()                                    { return processor->getManager(); }
     QBAudioProcessorGraph& layerChain (int index)           { return manager().getLayer (index).getEffectChain(); }
 
-    QBExposedParameter& hostParameter (const juce::String& name)
-    {
-        auto* found = manager().getMaster().getEffectChain().getParameter (name);
-
-        for (int i = 0; found == nullptr && i < QBManager::numLayers; ++i)
-            found = layerChain (i).getParameter (name);
-
-        EXPECT_NE (found, nullptr) << name;
-        return *found;
-    }
+    QBExposedParameter& hostParameter (const juce::String& name)   { return findEffectHostParameter (manager(), name); }
 
     /** Runs `writes` on a thread of its own, as a host's audio thread would. */
     static void onAnotherThread (const std::function<void()>& writes)
