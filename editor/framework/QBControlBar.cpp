@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr double selectorPercent = 63.0, selectorOverhangPercent = 0.5, dicePercent = 4.0;
+    constexpr double selectorPercent = 63.0, selectorGapPercent = 0.5, dicePercent = 4.0;
     constexpr int diceInsetPercent = 37;
     constexpr float lineThickness = 0.5f;
     constexpr juce::uint8 buttonColourIndex = 6;
@@ -58,7 +58,10 @@ void QBControlBar::resized()
     const auto selectorX = w - selectorWidth;
     const auto diceWidth = juce::jmin (selectorX, percentOf (w, dicePercent));
 
-    editorSelector->setBounds (selectorX + percentOf (w, selectorOverhangPercent), 0, selectorWidth, h);
+    // The tabs keep a small gap after the dice and end at the bar's right edge, so that the
+    // last tab is whole.
+    const auto gap = juce::jmin (selectorWidth, percentOf (w, selectorGapPercent));
+    editorSelector->setBounds (selectorX + gap, 0, selectorWidth - gap, h);
     diceButton->setBounds (selectorX - diceWidth, 0, diceWidth, h);
     presetController->setBounds (0, 0, selectorX - diceWidth, h);
 }

@@ -544,17 +544,7 @@ void QBEditor::setEditorSize (int width, int height)
 
 void QBEditor::closeSoundEditor()
 {
-    const auto page = manager.getCurrentEditorPanel();
-
-    if (page == (int) QBEditorPanel::library)
-        return;
-
-    auto& selector = *layersPanel->controlBar->editorSelector;
-    const auto x = selector.getTabX (page);
-    selector.highlightX = x;
-    selector.highlightTargetX = x;
-    selector.stepsLeft = 0;
-    selector.repaint();
+    layersPanel->controlBar->editorSelector->moveHighlight (manager.getCurrentEditorPanel(), true);
 }
 
 //==============================================================================

@@ -33,9 +33,17 @@ protected:
 
 TEST_F (QBControlBarTest, ThePresetBarTheDiceAndTheTabsShareTheWidth)
 {
-    EXPECT_EQ (bar.editorSelector->getBounds(), juce::Rectangle<int> (381, 0, 638, 33)) << "reaching past the right edge";
+    // The tabs start a little after the dice and end at the bar's edge, the last tab whole.
+    EXPECT_EQ (bar.editorSelector->getBounds(), juce::Rectangle<int> (381, 0, 633, 33));
     EXPECT_EQ (bar.diceButton->getBounds(), juce::Rectangle<int> (336, 0, 40, 33));
     EXPECT_EQ (bar.presetController->getBounds(), juce::Rectangle<int> (0, 0, 336, 33));
+    EXPECT_LE (bar.editorSelector->getX() + bar.editorSelector->tabs.back()->getRight(), bar.getWidth());
+
+    // In a 1266 x 950 editor.
+    bar.setBounds (0, 0, 1254, 41);
+    EXPECT_EQ (bar.editorSelector->getBounds(), juce::Rectangle<int> (470, 0, 784, 41));
+    EXPECT_EQ (bar.diceButton->getBounds(), juce::Rectangle<int> (414, 0, 50, 41));
+    EXPECT_LE (bar.editorSelector->getX() + bar.editorSelector->tabs.back()->getRight(), bar.getWidth());
 
     bool takesClicks = true, childrenTakeClicks = false;
     bar.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);

@@ -179,6 +179,27 @@ TEST_F (QBPresetListTest, RowsAreShadedInTurnAndTheLoadedNameIsPink)
     EXPECT_TRUE (list.getRow (1)->loaded);
 }
 
+TEST_F (QBPresetListTest, ARowScrolledIntoViewShowsTheLoadedPresetAndItsNameStopsBeforeTheButtons)
+{
+    for (int i = 0; i < 30; ++i)
+        addUserPreset ("Preset " + juce::String (i).paddedLeft ('0', 2) + " with a name long enough to run under the buttons");
+
+    show (Folder::userFolder, -1);
+    runPostedCalls();
+    ASSERT_EQ (list.getItemComponent (list.getRow (25)), nullptr) << "out of view: no row component";
+
+    library().setLoadedPreset (list.getRow (25)->reference);
+    list.scrollToKeepItemVisible (list.getRow (25));
+    auto* row = rowOf (25);
+    ASSERT_NE (row, nullptr);
+    EXPECT_TRUE (list.getRow (25)->loaded) << "the row reads the loaded preset when it is made";
+
+    const auto image = row->createComponentSnapshot (row->getLocalBounds(), true, 1.0f);
+    const auto pink = WidgetTest::boundsOf (image, [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 120 && c.getBlue() > 80; });
+    ASSERT_FALSE (pink.isEmpty());
+    EXPECT_LT (pink.getRight(), row->editButton->getX()) << "the name ends before the row's buttons";
+}
+
 TEST_F (QBPresetListTest, NamesOfFortyFourCharactersAndMoreAreCut)
 {
     const juce::String fortyThree ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ");
