@@ -539,7 +539,8 @@ juce::XmlElement* QBAudioProcessorGraph::findSlotElement (const juce::XmlElement
 void QBAudioProcessorGraph::createSlotXml (int effectType, int slot)
 {
     const juce::ScopedLock sl (lock);
-    removeSlotXml (slot);
+    storePendingWrites();
+    effects.removeChildElement (findSlotElement (effects, slot), true);
 
     auto* element = effects.createNewChildElement ("S");
     element->setAttribute (slotNumId(), slot);
@@ -551,9 +552,20 @@ void QBAudioProcessorGraph::removeSlotXml (int slot)
 {
     const juce::ScopedLock sl (lock);
     storePendingWrites();
+    effects.removeChildElement (findSlotElement (effects, slot), true);
 
-    if (auto* element = findSlotElement (effects, slot))
-        effects.removeChildElement (element, true);
+    // The slot has no element now: the host reads nothing there and writes wait for a new one.
+    // Its effect keeps running on the values it has.
+    auto& parameters = slotParameters[(size_t) slot];
+    QBEffectParameterValues running;
+
+    for (int i = 0; i < QBEffectParameterIds::count; ++i)
+        running.copyFrom (parameters.getEffective(), QBEffectParameterIds::atIndex (i));
+
+    parameters.takeElement (nullptr);
+
+    for (int i = 0; i < QBEffectParameterIds::count; ++i)
+        parameters.getEffective().copyFrom (running, QBEffectParameterIds::atIndex (i));
 }
 
 juce::XmlElement* QBAudioProcessorGraph::appendSlotElement (const juce::XmlElement& source, int slot)
@@ -572,7 +584,7 @@ void QBAudioProcessorGraph::setEffectInSlot (const juce::XmlElement* slotElement
 
     const juce::ScopedLock sl (lock);
     storePendingWrites();
-    removeSlotXml (slot);
+    effects.removeChildElement (findSlotElement (effects, slot), true);
     slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*slotElement, typeId(), effectEmpty));
     updateGraph();
 
@@ -734,7 +746,7 @@ void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element)
         if (! juce::isPositiveAndBelow (slot, numSlots))
             continue;
 
-        removeSlotXml (slot);
+        effects.removeChildElement (findSlotElement (effects, slot), true);
         slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*child, typeId(), effectEmpty));
         appendSlotElement (*child, slot);
 
