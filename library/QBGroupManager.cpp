@@ -13,6 +13,7 @@
 #include "library/QBLibraryManager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace
@@ -32,6 +33,14 @@ namespace
 
         auto root = juce::XmlDocument::parse (file);
         return root != nullptr && root->getTagName() == QBIds::groupTag ? std::move (root) : nullptr;
+    }
+
+    /** A plain file, not a link, a folder or a device: the only kind an export may replace. */
+    bool isRegularFile (const juce::File& file)
+    {
+        std::error_code error;
+        return std::filesystem::symlink_status (file.getFullPathName().toStdString(), error).type()
+                   == std::filesystem::file_type::regular;
     }
 }
 
@@ -294,8 +303,22 @@ void QBGroupManager::duplicateCurrentGroup (juce::uint8 layer)
     if (reference.isEmpty())
         return;
 
-    saveGroupWithName (reference + " Copy", layer);
+    saveGroupWithName (findFreeCopyReference (reference), layer);
     listeners.call ([] (Listener& l) { l.groupListChanged(); });
+}
+
+juce::String QBGroupManager::findFreeCopyReference (const juce::String& reference) const
+{
+    // An earlier copy may hold the user's later edits: it is never written over.
+    const auto base = reference + " Copy";
+
+    for (int n = 1;; ++n)
+    {
+        const auto candidate = n == 1 ? base : base + " " + juce::String (n);
+
+        if (! isGroupListed (candidate) && ! getGroupFile (candidate).exists())
+            return candidate;
+    }
 }
 
 void QBGroupManager::loadAdjacentGroup (juce::uint8 layer, signed char direction)
@@ -475,7 +498,7 @@ void QBGroupManager::exportGroup (const juce::File& target, std::function<void()
     // The archive replaces the target only once it is complete, so the target is not deleted
     // here: only a folder in its place, or one that cannot be made around it, fails now.
     if (reference.isEmpty() || ! isGroupListed (reference) || target == juce::File()
-        || target.isDirectory() || target.getParentDirectory().createDirectory().failed())
+        || (target.exists() && ! isRegularFile (target)) || target.getParentDirectory().createDirectory().failed())
     {
         manager.getPopupController().addPopupMessage (QBPopupType::groupExportFailed);
         return;

@@ -109,8 +109,13 @@ public:
         that cannot be deleted changes nothing. Any thread. */
     void removeGroup (const juce::String& reference);
 
-    /** Saves the layer's present sounds as "<group> Copy", which the layer then uses. */
+    /** Saves the layer's present sounds as the first free one of "<group> Copy", "<group> Copy 2",
+        "<group> Copy 3", ..., which the layer then uses; no group is written over. */
     void duplicateCurrentGroup (juce::uint8 layer);
+
+    /** The first of "<reference> Copy", "<reference> Copy 2", ... that is neither listed nor a
+        file in the groups folder. */
+    juce::String findFreeCopyReference (const juce::String& reference) const;
 
     /** Loads the next (+1) or previous (-1) group of the list, wrapping at both ends. */
     void loadAdjacentGroup (juce::uint8 layer, signed char direction);
@@ -159,8 +164,9 @@ public:
 
     /** Exports the sound-editor layer's group into the archive file `target` on the shared
         pool; onDone runs there once the archive has been written or failed. A layer without a
-        listed group, or a target that cannot be written, is reported with popup 12 and onDone
-        is dropped. Message thread. */
+        listed group, or a target that cannot be written or is something other than a regular
+        file (a folder, a link, a device), is reported with popup 12 and onDone is dropped.
+        Message thread. */
     void exportGroup (const juce::File& target, std::function<void()> onDone);
 
     /** Imports the group archive at `source` (a local file) on the shared pool and loads the

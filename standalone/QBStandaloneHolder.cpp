@@ -3,6 +3,7 @@
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
 #include "editor/framework/QBEditor.h"
+#include "editor/library/QBSettingsPanel.h"
 #include "library/QBLibraryManager.h"
 #include "standalone/QBStandaloneCommandLine.h"
 #include "standalone/QBStandaloneState.h"
@@ -30,6 +31,8 @@ QBStandaloneHolder::QBStandaloneHolder (DeviceTypes deviceTypes)
     auto* created = processor->createEditorIfNeeded();
     editor.reset (dynamic_cast<QBEditor*> (created));
     jassert (editor != nullptr && editor.get() == created);
+
+    editor->settingsPanel->setDeviceHolder (this, &deviceManager);
 }
 
 QBStandaloneHolder::~QBStandaloneHolder()
@@ -166,4 +169,9 @@ void QBStandaloneHolder::disconnectMidiInput (const juce::String& identifier)
     deviceManager.removeMidiInputDeviceCallback (identifier, &player);
     deviceManager.setMidiInputDeviceEnabled (identifier, false);
     connectedMidiInputs.removeString (identifier);
+}
+
+bool QBStandaloneHolder::isMidiInputEnabled (const juce::String& identifier) const
+{
+    return identifier.isNotEmpty() && deviceManager.isMidiInputDeviceEnabled (identifier);
 }

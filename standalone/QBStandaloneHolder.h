@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/library/QBMidiInputRouting.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <memory>
@@ -12,7 +14,8 @@ class QBProcessor;
 /**
     Runs one processor without a host: creates it as a standalone instance, plays it on an
     audio output device through a processor player, routes the enabled MIDI inputs into it,
-    creates its editor, and keeps the standalone state file ("state.kvx").
+    creates its editor, and keeps the standalone state file ("state.kvx"). The editor's settings
+    panel gets the holder (its MIDI inputs) and the device manager (its audio device).
 
     Owns the processor, the editor, the device manager and the player; the members are declared
     so that their destruction stops audio first, then deletes the editor, then the processor.
@@ -22,7 +25,8 @@ class QBProcessor;
     which takes its own lock; MIDI input arrives on the framework's MIDI thread in the player's
     message collector, which has its own lock.
 */
-class QBStandaloneHolder : public juce::AudioIODeviceCallback
+class QBStandaloneHolder : public juce::AudioIODeviceCallback,
+                           public QBMidiInputRouting
 {
 public:
     static constexpr double initialSampleRate = 44100.0;
@@ -58,8 +62,9 @@ public:
 
     /** Enables a MIDI input by its device identifier and connects it to the player; the
         settings page uses the same pair. Enabling a device that is not present opens nothing. */
-    void connectMidiInput (const juce::String& identifier);
-    void disconnectMidiInput (const juce::String& identifier);
+    void connectMidiInput (const juce::String& identifier) override;
+    void disconnectMidiInput (const juce::String& identifier) override;
+    bool isMidiInputEnabled (const juce::String& identifier) const override;
     const juce::StringArray& getConnectedMidiInputs() const noexcept  { return connectedMidiInputs; }
 
     //==============================================================================================

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "editor/framework/QBPlaceholderPlate.h"
+#include "library/QBGroupManager.h"
 
 class QBManager;
 class QBSoundsMappingsEditor;
+class QBGroupsPanel;
 
 /**
     Page 5, the sound editor, shown over the whole editor: the group bar, the mappings editor,
     the settings and waveform of the selected sound and the groups panel, for the manager's
-    current sound-editor layer. Message thread only.
+    current sound-editor layer. It shows the groups panel over everything while the group
+    manager asks for it, and closes it when a press elsewhere on the page starts on anything
+    but a group control ("GroupPopMenuArea"). Message thread only.
 */
-class QBSoundsEditorPanel : public juce::Component
+class QBSoundsEditorPanel : public juce::Component,
+                            private QBGroupManager::Listener
 {
 public:
     explicit QBSoundsEditorPanel (QBManager& manager);
@@ -22,10 +27,18 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Presses on the page and inside its editors: one elsewhere closes the groups panel. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
     QBManager& manager;
     std::unique_ptr<QBSoundsMappingsEditor> mappingsEditor;
+    std::unique_ptr<QBGroupsPanel> groupsPanel;
     QBPlaceholderPlate plate;
 
 private:
+    void showGroupPopupForSoundEditorChanged (bool show) override;
+
+    QBGroupManager& groups;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBSoundsEditorPanel)
 };

@@ -49,6 +49,21 @@ namespace
         ASSERT_TRUE (preset->writeTo (beatPreset()));
     }
 
+    /** Whether the instance's state plays the kick, from its file or its archive. */
+    bool holdsTheKick (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState, state;
+        plugin.getStateInformation (hostState);
+        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (head == nullptr || head->getChildByName ("IComponent") == nullptr
+            || ! state.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+            return false;
+
+        const auto instance = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return instance != nullptr && instance->toString().contains ("kick.wav");
+    }
+
     /** A new instance loads the first favourite by a program change and plays middle C. */
     juce::AudioBuffer<float> renderBeat()
     {
@@ -66,24 +81,48 @@ namespace
         midi.addEvent (juce::MidiMessage::programChange (1, 1), 1);
         plugin->processBlock (block, midi);
 
-        // The preset loads on the message thread; its sample is preloaded in the background.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        // The preset loads on the message thread and its sample is preloaded in the background,
+        // which may take a while on a loaded machine: until the kick has been read in, middle C
+        // plays silence. Each silent try ends its note and lets the instance fall quiet, so the
+        // try that sounds starts from the same state whatever came before it.
+        for (int i = 0; i < 400 && ! holdsTheKick (*plugin); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_TRUE (holdsTheKick (*plugin)) << "the preset loaded";
 
         juce::AudioBuffer<float> rendered (2, 256 * 20);
-        rendered.clear();
 
-        for (int b = 0; b < 20; ++b)
+        for (int attempt = 0; attempt < 40; ++attempt)
         {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (attempt == 0 ? 500 : 250);
+            rendered.clear();
+
+            for (int b = 0; b < 20; ++b)
+            {
+                midi.clear();
+
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+                block.clear();
+                plugin->processBlock (block, midi);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    rendered.copyFrom (channel, b * 256, block, channel, 0, 256);
+            }
+
+            if (rendered.getMagnitude (0, 0, rendered.getNumSamples()) > 0.0f)
+                break;
+
             midi.clear();
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
 
-            if (b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-
-            block.clear();
-            plugin->processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                rendered.copyFrom (channel, b * 256, block, channel, 0, 256);
+            for (int b = 0; b < 40; ++b)
+            {
+                block.clear();
+                plugin->processBlock (block, midi);
+                midi.clear();
+            }
         }
 
         plugin->releaseResources();

@@ -135,7 +135,7 @@ TEST_F (GroupArchives, ExportListsEachSampleOnceThenTheDescriptionWithIndexesAnd
     EXPECT_EQ (openPopups(), juce::StringArray());
 }
 
-TEST_F (GroupArchives, ExportWithoutAListedGroupOrIntoAFolderFailsWithItsMessage)
+TEST_F (GroupArchives, ExportWithoutAListedGroupOrOverAnythingButAFileFailsWithItsMessage)
 {
     writeGroup ("Keys", "");
     const auto target = root / "Keys.qvgroup";
@@ -152,8 +152,19 @@ TEST_F (GroupArchives, ExportWithoutAListedGroupOrIntoAFolderFailsWithItsMessage
     EXPECT_EQ (lastPopupText(), "Failed to export group.");
     closeAllPopups();
 
+    // Only a regular file is replaced: a link keeps pointing at the file it names, untouched.
+    const auto linked = root / "elsewhere.txt";
+    ASSERT_TRUE (linked.replaceWithText ("the user's"));
+    const auto link = root / "Link.qvgroup";
+    ASSERT_TRUE (linked.createSymbolicLink (link, true));
+    groups().exportGroup (link, [&called] { called = true; });
+    EXPECT_EQ (lastPopupText(), "Failed to export group.");
+    closeAllPopups();
+
     waitForJobs();
     EXPECT_FALSE (called);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (linked.loadFileAsString(), "the user's");
 }
 
 TEST_F (GroupArchives, ImportNamesTheGroupAfterTheFileAndStoresItsSamplesBesideTheOthers)

@@ -453,6 +453,34 @@ TEST_F (GroupManagerTest, DuplicatingSavesThePresentSoundsAsTheCopyTheLayerThenU
     EXPECT_TRUE (heard.take().empty());
 }
 
+TEST_F (GroupManagerTest, DuplicatingAgainTakesTheNextFreeCopyNameAndOverwritesNoEarlierCopy)
+{
+    writeGroup ("Pad", { "pad.wav" });
+    groups().refreshGroupList();
+    ASSERT_TRUE (groups().loadGroupWithName ("GPad", 0));
+
+    groups().duplicateCurrentGroup (0);
+    ASSERT_EQ (groups().getGroupName (0), "GPad Copy");
+
+    // The user edits the copy; duplicating the original again must leave those edits alone.
+    addSound (0, "edit.wav");
+    ASSERT_TRUE (groups().saveGroupWithName ("GPad Copy", 0));
+    const auto editedCopy = groupFile ("Pad Copy").loadFileAsString();
+
+    ASSERT_TRUE (groups().loadGroupWithName ("GPad", 0));
+    groups().duplicateCurrentGroup (0);
+    EXPECT_EQ (groups().getGroupName (0), "GPad Copy 2");
+    EXPECT_EQ (groupFile ("Pad Copy").loadFileAsString(), editedCopy);
+    EXPECT_TRUE (groupFile ("Pad Copy 2").existsAsFile());
+
+    // A copy's file that is not listed yet (another instance saved it) is not taken either.
+    ASSERT_TRUE (groupFile ("Pad Copy 3").replaceWithText ("kept"));
+    ASSERT_TRUE (groups().loadGroupWithName ("GPad", 0));
+    groups().duplicateCurrentGroup (0);
+    EXPECT_EQ (groups().getGroupName (0), "GPad Copy 4");
+    EXPECT_EQ (groupFile ("Pad Copy 3").loadFileAsString(), "kept");
+}
+
 TEST_F (GroupManagerTest, ALayersReferenceIsKeptOnlyWhenListedAndItsTouchedMarkAlways)
 {
     listGroups ({ "Strings" });

@@ -6,6 +6,7 @@
 #include "core/QBProgramKind.h"
 #include "editor/framework/QBEditor.h"
 #include "editor/framework/QBImages.h"
+#include "editor/library/QBSettingsPanel.h"
 #include "library/QBLibraryManager.h"
 #include "standalone/support/FakeAudioDevice.h"
 
@@ -187,6 +188,30 @@ TEST_F (QBStandaloneHolderTests, SavesTheRunningDeviceTheSizeAndTheMidiSettings)
     EXPECT_EQ (settings->getChildElement (0)->getIntAttribute ("input-channel"), 3);
     EXPECT_EQ (settings->getChildElement (1)->getTagName(), "MIDI-Inputs");
     EXPECT_EQ (settings->getChildElement (1)->getNumChildElements(), 0);
+}
+
+TEST_F (QBStandaloneHolderTests, TheSettingsPanelGetsTheHolderAndChoosesItsAudioDevice)
+{
+    const auto holder = makeHolder();
+    auto& manager = holder->getProcessor().getManager();
+    auto& panel = *holder->getEditor()->settingsPanel;
+    ASSERT_TRUE (panel.isStandaloneLayout());
+
+    // Showing the panel lists the device types' outputs, the open one chosen.
+    manager.setCurrentExtraPanel (QBExtraPanel::settings);
+    auto& box = *panel.audioDeviceBox;
+    EXPECT_EQ (panel.getDeviceTypeNames(), juce::StringArray { "Fake" });
+    ASSERT_EQ (box.getNumItems(), 2);
+    EXPECT_EQ (box.getItemText (1), "Fake Output B");
+    EXPECT_EQ (box.getSelectedId(), 1);
+
+    box.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (currentDeviceName (*holder), "Fake Output B");
+    EXPECT_TRUE (waitForCallbacks (log->count ("callback") + 3)) << "the new device plays";
+
+    // The holder answers for its inputs: one that cannot open is off.
+    EXPECT_FALSE (holder->isMidiInputEnabled ("unplugged:1"));
+    EXPECT_FALSE (holder->isMidiInputEnabled ({}));
 }
 
 TEST_F (QBStandaloneHolderTests, SavingWithNoDeviceOpenNamesTheDefaultDevice)

@@ -26,8 +26,8 @@ namespace
                             private juce::Thread
     {
     public:
-        FakeAudioDevice (const juce::String& deviceName, std::shared_ptr<FakeAudioLog> eventLog)
-            : juce::AudioIODevice (deviceName, FakeAudioDeviceType::typeName),
+        FakeAudioDevice (const juce::String& deviceName, const juce::String& deviceTypeName, std::shared_ptr<FakeAudioLog> eventLog)
+            : juce::AudioIODevice (deviceName, deviceTypeName),
               juce::Thread ("fake audio device"),
               log (std::move (eventLog)),
               buffer (2, FakeAudioDeviceType::blockSize)
@@ -140,8 +140,9 @@ namespace
     };
 }
 
-FakeAudioDeviceType::FakeAudioDeviceType (juce::StringArray deviceNames, std::shared_ptr<FakeAudioLog> eventLog)
-    : juce::AudioIODeviceType (typeName),
+FakeAudioDeviceType::FakeAudioDeviceType (juce::StringArray deviceNames, std::shared_ptr<FakeAudioLog> eventLog,
+                                          const juce::String& nameOfType)
+    : juce::AudioIODeviceType (nameOfType),
       names (std::move (deviceNames)),
       log (std::move (eventLog))
 {
@@ -164,7 +165,7 @@ int FakeAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asI
 
 juce::AudioIODevice* FakeAudioDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String&)
 {
-    return names.contains (outputDeviceName) ? new FakeAudioDevice (outputDeviceName, log) : nullptr;
+    return names.contains (outputDeviceName) ? new FakeAudioDevice (outputDeviceName, getTypeName(), log) : nullptr;
 }
 
 std::vector<std::unique_ptr<juce::AudioIODeviceType>> makeFakeDeviceTypes (std::shared_ptr<FakeAudioLog> log)

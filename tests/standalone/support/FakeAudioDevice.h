@@ -25,7 +25,8 @@ private:
 
 /**
     An output-only audio device type whose devices call back from their own thread every few
-    milliseconds, like a sound card; its first device is the default.
+    milliseconds, like a sound card; its first device is the default. Named "Fake" unless a
+    test needs a second type beside it.
 */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
@@ -34,7 +35,7 @@ public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 256;
 
-    FakeAudioDeviceType (juce::StringArray deviceNames, std::shared_ptr<FakeAudioLog> log);
+    FakeAudioDeviceType (juce::StringArray deviceNames, std::shared_ptr<FakeAudioLog> log, const juce::String& nameOfType = typeName);
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
