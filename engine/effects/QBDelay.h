@@ -23,9 +23,11 @@ class QBManager;
     next block, and handed back through `retiredLines` to be freed off the audio thread. Echoes
     in flight are lost at a tempo change.
 
-    Threads: the updater runs on any thread, tempo changes arrive on the message thread,
-    `prepareToPlay` never overlaps a block. `lock` guards the settings, the ramps and `lines`;
-    the updater, `applyDelaySettings`, `processBlock`, `reset` and `prepareToPlay` hold it, but
+    Threads: the settings live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread; the updater applies an element's at once, and the audio thread takes changed ones
+    at the start of its next block. Tempo changes arrive on the message thread, `prepareToPlay`
+    never overlaps a block. `lock` guards the settings as applied, the ramps and `lines`; the
+    updater, `applyDelaySettings`, `processBlock`, `reset` and `prepareToPlay` hold it, but
     nobody holds it while lines are made or freed. `pendingLines` and `retiredLines` each hold at
     most one set: the audio thread takes a pending set only when the retired slot is empty, and
     only the other threads empty it (on the next tempo change, preparation or destruction).
@@ -39,6 +41,15 @@ public:
     static constexpr double longestDelaySeconds = 12.0;
     static constexpr double timeRampSeconds = 0.01;   // feedback and spread: the base's glide
 
+    // What the delay runs on when its element lacks a value.
+    static constexpr double defaultTimeMs = 500.0;
+    static constexpr int defaultLeftRate = 7;    // "1/4"
+    static constexpr int defaultRightRate = 4;   // "1/2"
+    static constexpr double defaultFeedback = 0.5;
+    static constexpr double defaultSpread = 0.75;
+    static constexpr bool defaultSync = true;
+    static constexpr double defaultDryWet = 0.1;
+
     /** `manager` gives the tempo; without one (tests) the delay keeps its own, 120 BPM. */
     explicit QBDelay (QBManager* manager);
     ~QBDelay() override;
@@ -50,9 +61,8 @@ public:
     /** Clears both lines. */
     void reset() override;
 
-    /** Applies "TIME_LEFT", "RATE_LEFT" (or "SYNC_RATE_LEFT"), their right-hand twins,
-        "FEEDBACK", "SPREAD", "SYNC" and "DRY_WET". */
-    void updateParameters (const juce::XmlElement& slot) override;
+    // Its values: "TIME_LEFT", "RATE_LEFT" (or "SYNC_RATE_LEFT"), their right-hand twins,
+    // "FEEDBACK", "SPREAD", "SYNC" and "DRY_WET".
 
     /** Gives the ramps the times (and feedback and spread) of the present settings; `snap`
         jumps there at once, otherwise they glide. */
@@ -99,7 +109,9 @@ private:
     void collectRetiredLines();
     void takePendingLines();
     void runPass (Line& line, int ownChannel, ChannelRamps& times, juce::dsp::AudioBlock<float> block);
-    void readParameters (const juce::XmlElement& slot);
+    void parameterValuesUpdated() override;
+    void takeSettings();
+    void readParameters (const QBEffectParameterValues& values);
 
     QBManager* manager;
     std::unique_ptr<QBPlayhead> ownPlayhead;   // only without a manager

@@ -14,6 +14,8 @@ QBProcessorBase::QBProcessorBase (QBEffectType type)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       effectType (type)
 {
+    ownValues.setReader (this);
+    takenVersion = ownValues.getVersion() - 1;   // the first block takes the defaults
 }
 
 QBProcessorBase::~QBProcessorBase() = default;
@@ -26,7 +28,37 @@ const juce::String QBProcessorBase::getName() const
     return QBIds::effectIds[(size_t) effectType];
 }
 
-void QBProcessorBase::updateParameters (const juce::XmlElement&)            {}
+void QBProcessorBase::updateParameters (const juce::XmlElement& slot)
+{
+    if (! holdsThisEffect (slot))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    runningValues->readFrom (slot);
+    parameterValuesUpdated();
+}
+
+void QBProcessorBase::runOnParameterValues (QBEffectParameterValues& slotValues) noexcept
+{
+    slotValues.clear();
+    slotValues.setReader (this);
+    runningValues = &slotValues;
+    takenVersion = slotValues.getVersion() - 1;
+}
+
+bool QBProcessorBase::takeParameterChange() noexcept
+{
+    if (! runningValues->isReadBy (this))
+        return false;
+
+    const auto version = runningValues->getVersion();
+
+    if (version == takenVersion)
+        return false;
+
+    takenVersion = version;
+    return true;
+}
 
 void QBProcessorBase::prepareToPlay (double, int)                           {}
 void QBProcessorBase::releaseResources()                                    {}
@@ -100,7 +132,8 @@ void QBProcessorBase::takeNewWetProportion() noexcept
 
 bool QBProcessorBase::holdsThisEffect (const juce::XmlElement& slot) const
 {
-    return readWholeNumber (slot, "type", effectEmpty) == (int) effectType;
+    static const juce::Identifier typeId ("type");
+    return readWholeNumber (slot, typeId, effectEmpty) == (int) effectType;
 }
 
 int QBProcessorBase::glideLengthInSamples (double sampleRate) noexcept

@@ -50,7 +50,7 @@ struct ModulationValue
     stored form of its settings.
 
     Threads: `process` runs on the audio thread once per block and holds `lock` for the whole
-    block (an idle engine only briefly, to take the block's copy of the target list). The setters run on the message thread, the host's parameter thread or a state load's
+    block; an idle engine (no targets, or bypass-all on) returns before taking it. The setters run on the message thread, the host's parameter thread or a state load's
     thread; each takes `lock`, stores, notifies while holding it (queued when not on the message
     thread), reports to its host parameter and releases. `lock` is recursive and guards every
     setting; the settings are atomics as well, so that host reads, the editor and the stored-form
