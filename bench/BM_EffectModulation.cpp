@@ -3,9 +3,10 @@
 // - EffectModulation: the five chains' `applyModulations` with each of the four engines moving
 //   every modulatable parameter of every slot (the most there can be), against the anchor of the
 //   same chains processing one 128-sample block, timed in the same run.
-// - ChainLockWait: how long the audio thread waits for a chain's lock in `applyModulations` while
-//   two other threads write parameters (as panels and hosts do) and read them (as hosts do); the
-//   anchor is the same modulation step with nobody else on the lock.
+//   `ratio_to_real_time` is its mean over the block's duration (2.67 ms).
+// - ModulationBesideWriters: the same modulation step of layer 1's chain alone and while two
+//   other threads write its parameters (as a host's automation does) and read them (as hosts
+//   do): the step takes no lock, so nothing they do makes it wait.
 
 #include "BlockTimer.h"
 
@@ -122,12 +123,13 @@ void BM_EffectModulation (benchmark::State& state)
     state.counters["mean_us"] = timer.getMeanSeconds() * 1.0e6;
     state.counters["worst_us"] = timer.getWorstSeconds() * 1.0e6;
     state.counters["ratio_to_chains"] = anchorMean > 0.0 ? timer.getMeanSeconds() / anchorMean : 0.0;
+    state.counters["ratio_to_real_time"] = timer.getMeanSeconds() * sampleRate / (double) blockSize;
 }
 
 BENCHMARK (BM_EffectModulation)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
-/** The audio thread's wait for the lock of layer 1's chain, per block. */
-void BM_ChainLockWait (benchmark::State& state)
+/** Layer 1's modulation step, per block, alone or beside a writing and a reading thread. */
+void BM_ModulationBesideWriters (benchmark::State& state)
 {
     const auto contended = state.range (0) != 0;
     ModulatedInstrument instrument (true);
@@ -151,22 +153,17 @@ void BM_ChainLockWait (benchmark::State& state)
         });
     }
 
-    std::vector<double> waits;
-    waits.reserve (1 << 20);
+    std::vector<double> steps;
+    steps.reserve (1 << 20);
 
     for (auto _ : state)
     {
         instrument.runEngines();
         const auto started = std::chrono::steady_clock::now();
-
-        {
-            const juce::ScopedLock sl (chain.getLock());
-            const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-            waits.push_back (seconds);
-            state.SetIterationTime (seconds);
-        }
-
         chain.applyModulations();
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        steps.push_back (seconds);
+        state.SetIterationTime (seconds);
     }
 
     running = false;
@@ -174,11 +171,11 @@ void BM_ChainLockWait (benchmark::State& state)
     for (auto& thread : others)
         thread.join();
 
-    std::sort (waits.begin(), waits.end());
-    const auto percentile = [&] (double p) { return waits.empty() ? 0.0 : waits[(size_t) (p * (double) (waits.size() - 1))]; };
+    std::sort (steps.begin(), steps.end());
+    const auto percentile = [&] (double p) { return steps.empty() ? 0.0 : steps[(size_t) (p * (double) (steps.size() - 1))]; };
     state.counters["p99_us"] = percentile (0.99) * 1.0e6;
-    state.counters["max_us"] = (waits.empty() ? 0.0 : waits.back()) * 1.0e6;
+    state.counters["max_us"] = (steps.empty() ? 0.0 : steps.back()) * 1.0e6;
 }
 
-BENCHMARK (BM_ChainLockWait)->ArgName ("contended")->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ModulationBesideWriters)->ArgName ("contended")->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -2,6 +2,7 @@
 // instrument with every mappable parameter of every slot of every chain mapped. The anchor,
 // timed in the same loop, is one sine per sample of the block.
 
+#include "AudioThread.h"
 #include "BlockTimer.h"
 
 #include "core/QBIdentifiers.h"
@@ -59,14 +60,6 @@ private:
     std::unique_ptr<QBProcessor> processor = createProcessor();
 };
 
-void reportAgainstAnchor (benchmark::State& state, const bench::BlockTimer& timer, const bench::BlockTimer& anchor)
-{
-    state.counters["mean_us"] = timer.getMeanSeconds() * 1.0e6;
-    state.counters["worst_us"] = timer.getWorstSeconds() * 1.0e6;
-    state.counters["anchor_us"] = anchor.getMeanSeconds() * 1.0e6;
-    state.counters["x_anchor"] = timer.getMeanSeconds() / anchor.getMeanSeconds();
-}
-
 /** One block of the pad moving a "RandomMove" (the dearest shape) or a "CIRCLE" over four layers. */
 void BM_XYPadMovement (benchmark::State& state)
 {
@@ -92,12 +85,13 @@ void BM_XYPadMovement (benchmark::State& state)
     }
 
     benchmark::DoNotOptimize (sink);
-    reportAgainstAnchor (state, timer, anchor);
+    bench::reportAgainstAnchor (state, timer, anchor);
 }
 
 /** One controller value with every slot of every chain holding an effect and every mappable
     name of every slot tied to controller 20: `applied` 1 sends controller 20 (every parameter of
-    the 20 slots written), 0 sends controller 21 (every name looked up, none applied). */
+    the 20 slots written), 0 sends controller 21 (every name looked up, none applied). The value
+    arrives on a thread of its own, as incoming MIDI does on the audio thread. */
 void BM_ControllerEverySlotMapped (benchmark::State& state)
 {
     Scene scene;
@@ -122,6 +116,7 @@ void BM_ControllerEverySlotMapped (benchmark::State& state)
             }
 
     const auto controller = state.range (0) != 0 ? 20 : 21;
+    bench::AudioThread audio;
     bench::BlockTimer timer, anchor;
     auto phase = 0.0f, sink = 0.0f;
     auto value = 0;
@@ -129,13 +124,13 @@ void BM_ControllerEverySlotMapped (benchmark::State& state)
     for (auto _ : state)
     {
         value = (value + 1) % 128;
-        timer.time (state, [&] { mappings.applyControllerValue (controller, value, false); });
+        state.SetIterationTime (timer.record (audio.run ([&] { mappings.applyControllerValue (controller, value, false); })));
         anchor.time ([&] { sink += sineBlock (phase); });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);   // the host reports queued meanwhile
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);   // the writes stored and reported meanwhile
     }
 
     benchmark::DoNotOptimize (sink);
-    reportAgainstAnchor (state, timer, anchor);
+    bench::reportAgainstAnchor (state, timer, anchor);
 }
 
 } // namespace

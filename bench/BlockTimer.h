@@ -26,7 +26,12 @@ public:
     {
         const auto started = std::chrono::steady_clock::now();
         work();
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        return record (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
+    }
+
+    /** Counts work timed elsewhere (on another thread). */
+    double record (double seconds)
+    {
         worst = std::max (worst, seconds);
         total += seconds;
         ++count;
@@ -40,5 +45,14 @@ private:
     double worst = 0.0, total = 0.0;
     std::int64_t count = 0;
 };
+
+/** The timer's mean and worst, the anchor's mean and the one over the other (`x_anchor`). */
+inline void reportAgainstAnchor (benchmark::State& state, const BlockTimer& timer, const BlockTimer& anchor)
+{
+    state.counters["mean_us"] = timer.getMeanSeconds() * 1.0e6;
+    state.counters["worst_us"] = timer.getWorstSeconds() * 1.0e6;
+    state.counters["anchor_us"] = anchor.getMeanSeconds() * 1.0e6;
+    state.counters["x_anchor"] = timer.getMeanSeconds() / anchor.getMeanSeconds();
+}
 
 } // namespace bench

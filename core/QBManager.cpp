@@ -442,6 +442,25 @@ void QBManager::updateKeysWithSoundAttached()
     listeners.call ([] (Listener& l) { l.updateKeysWithSoundAttached(); });
 }
 
+void QBManager::tellHostOfParameterValue (QBExposedParameter* parameter, float value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (parameter == nullptr)
+        return;
+
+    // A parameter that no processor holds yet has no host to tell about a gesture.
+    const auto attached = parameter->getParameterIndex() >= 0;
+
+    if (attached)
+        parameter->beginChangeGesture();
+
+    parameter->sendValueChangedMessageToListeners (value);
+
+    if (attached)
+        parameter->endChangeGesture();
+}
+
 void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float value)
 {
     if (parameter == nullptr)

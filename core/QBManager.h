@@ -136,6 +136,10 @@ public:
         gesture, and writes nothing into the engine. */
     void setExposedParameterValue (QBExposedParameter* parameter, float value);
 
+    /** Tells the host a value the engine already holds, as `setExposedParameterValue` does but
+        without setting it: begin gesture, tell, end gesture. Message thread. */
+    void tellHostOfParameterValue (QBExposedParameter* parameter, float value);
+
     /** The sound editor's visibility and the layer it edits, read by the engines' note
         handling on the audio thread. */
     bool isSoundEditorVisible() const noexcept          { return soundEditorVisible.load (std::memory_order_relaxed); }

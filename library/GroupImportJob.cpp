@@ -7,6 +7,7 @@
 #include "editor/framework/QBPopupController.h"
 #include "library/QBGroupManager.h"
 #include "library/QBLibraryManager.h"
+#include "library/QBPackArchive.h"
 
 namespace
 {
@@ -27,16 +28,12 @@ namespace
         return name == "." || name == ".." || juce::File::createLegalFileName (name) != name ? juce::String() : name;
     }
 
-    /** What the archive's description holds, or null when it has none of a group. */
+    /** What the archive's description holds, or null when it has none of a group. A
+        description larger than a pack's may be is refused unread: a few megabytes of deflated
+        data can claim gigabytes. */
     std::unique_ptr<juce::XmlElement> readDescription (const qbr::ZipReader& reader)
     {
-        const auto index = reader.findEntry (descriptionEntry);
-        auto stream = index >= 0 ? reader.openEntryStream (index) : nullptr;
-
-        if (stream == nullptr)
-            return {};
-
-        auto root = juce::XmlDocument::parse (stream->readEntireStreamAsString());
+        auto root = QBPackArchive::readXmlEntry (reader, reader.findEntry (descriptionEntry));
         return root != nullptr && root->getTagName() == QBIds::groupTag ? std::move (root) : nullptr;
     }
 

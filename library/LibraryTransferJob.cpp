@@ -27,8 +27,15 @@ struct LibraryTransferJob::Transfer
 {
     juce::File oldFolder, newFolder;
     juce::Array<juce::File> sources;    // moved: deleted once the new location is saved
+    juce::File uncopied;                // the file whose copy failed, set before `failed`
     std::atomic<bool> failed { false };
 };
+
+bool LibraryTransferJob::Selector::isJobSuitable (juce::ThreadPoolJob* job)
+{
+    const auto* transferJob = dynamic_cast<LibraryTransferJob*> (job);
+    return transferJob != nullptr && transferJob->transfer.get() == &transfer;
+}
 
 //==============================================================================
 void LibraryTransferJob::askToMove (QBLibraryManager& library, const juce::File& newFolder)
@@ -81,8 +88,10 @@ void LibraryTransferJob::finish (QBLibraryManager& library, const std::shared_pt
 {
     if (result != QBPopupController::resultYes || transfer->failed)
     {
-        // A stop: the job deletes its copies on its way out; the location stays.
-        library.removeJobs (jobName);
+        // A stop: the job deletes its copies on its way out; the location stays. Only this
+        // move's job goes: a queued clean-up of an earlier move must still delete its old files.
+        Selector thisMove (*transfer);
+        library.removeJobs (thisMove);
         return;
     }
 
@@ -138,8 +147,9 @@ void LibraryTransferJob::run()
         if (! transfer->failed)
             return;
 
-        library.getManager().getPopupController().removePopupMessage (QBPopupType::libraryTransferProgress, QBPopupController::resultCancel);
-        library.getManager().getPopupController().addPopupMessage (QBPopupType::libraryFolderInvalid);
+        auto& popups = library.getManager().getPopupController();
+        popups.removePopupMessage (QBPopupType::libraryTransferProgress, QBPopupController::resultCancel);
+        popups.addPopupMessage (QBPopupType::libraryTransferFailed, transfer->uncopied.getFullPathName());
         return;
     }
 
@@ -164,6 +174,7 @@ bool LibraryTransferJob::copyAll()
 
         if (! copied)
         {
+            transfer->uncopied = file;
             transfer->failed = ! shouldExit();
             deleteAll (copies);
             return false;

@@ -232,10 +232,10 @@ bool QBGroupManager::saveGroupWithName (const juce::String& reference, juce::uin
     return true;
 }
 
-void QBGroupManager::addGroupFromElement (juce::XmlElement* element)
+bool QBGroupManager::addGroupFromElement (juce::XmlElement* element)
 {
     if (element == nullptr)
-        return;
+        return false;
 
     const auto reference = element->getStringAttribute (nameAttribute);
     element->removeAttribute (nameAttribute);
@@ -244,7 +244,7 @@ void QBGroupManager::addGroupFromElement (juce::XmlElement* element)
     const auto file = getGroupFile (reference);
 
     if (file == juce::File() || ! writeXmlFile (file, *element))
-        return;
+        return false;
 
     applyOnMessageThread ([reference] (QBGroupManager& groups)
     {
@@ -255,6 +255,8 @@ void QBGroupManager::addGroupFromElement (juce::XmlElement* element)
         const juce::ScopedLock sl (groups.stateLock);
         groups.groupList.insert (reference);
     });
+
+    return true;
 }
 
 void QBGroupManager::removeGroup (const juce::String& reference)
@@ -511,6 +513,64 @@ void QBGroupManager::importGroup (const juce::URL& source, juce::uint8 layer)
 {
     if (layer < numLayers)
         library.addJob (std::make_unique<GroupImportJob> (library, source, layer));
+}
+
+void QBGroupManager::importGroupFile (const juce::File& file, juce::uint8 layer)
+{
+    if (layer >= numLayers)
+        return;
+
+    const auto fileName = file.getFileName();
+
+    if (fileName.endsWith (QBIds::groupArchiveExtension))
+    {
+        importGroup (juce::URL (file), layer);
+        return;
+    }
+
+    if (! fileName.endsWith (QBIds::groupExtension))
+        return;
+
+    const auto reference = "G" + file.getFileNameWithoutExtension();
+    const auto target = getGroupFile (reference);
+
+    // A group's own file, dragged out of the groups folder, is simply loaded.
+    if (target != juce::File() && file == target)
+    {
+        loadGroupWithName (reference, layer);
+        return;
+    }
+
+    std::shared_ptr<juce::XmlElement> root = readGroupRoot (file);
+
+    if (target == juce::File() || root == nullptr)
+    {
+        manager.getPopupController().addPopupMessage (QBPopupType::groupImportFailed, reference.substring (1));
+        return;
+    }
+
+    const auto copyAndLoad = [this, reference, layer, root]
+    {
+        root->setAttribute (nameAttribute, reference);
+
+        if (addGroupFromElement (root.get()))
+            loadGroupWithName (reference, layer);
+        else
+            manager.getPopupController().addPopupMessage (QBPopupType::groupImportFailed, reference.substring (1));
+    };
+
+    if (! target.exists() && ! isGroupListed (reference))
+    {
+        copyAndLoad();
+        return;
+    }
+
+    manager.getPopupController().addPopupMessage (QBPopupType::confirmOverwriteGroup, reference.substring (1),
+        [copyAndLoad, alive = std::weak_ptr<bool> (aliveToken)] (int result)
+        {
+            if (const auto isAlive = alive.lock(); isAlive != nullptr && *isAlive && result == QBPopupController::resultYes)
+                copyAndLoad();
+        });
 }
 
 void QBGroupManager::importGroupFinished()

@@ -102,8 +102,8 @@ public:
 
     /** Stores a group that arrives as an element with a "name" attribute (pack and group
         imports), replacing a group of that reference; the attribute is taken off the element.
-        Any thread. */
-    void addGroupFromElement (juce::XmlElement* element);
+        False when nothing was written (no element, no usable name, a failed write). Any thread. */
+    bool addGroupFromElement (juce::XmlElement* element);
 
     /** Deletes the group's file and forgets the group; layers that use it are reset. A file
         that cannot be deleted changes nothing. Any thread. */
@@ -172,6 +172,13 @@ public:
     /** Imports the group archive at `source` (a local file) on the shared pool and loads the
         group into the layer; failures are reported by popups. Message thread. */
     void importGroup (const juce::URL& source, juce::uint8 layer);
+
+    /** A group file dropped from outside on a layer: a ".qvgroup" archive is imported; a
+        ".qvgrp" group file is copied into the groups folder under its own name (asking first
+        when a group of that name exists) and loaded into the layer. A file that holds no group
+        is reported with the import failure popup; other files are ignored. The extensions are
+        compared as written. Message thread. */
+    void importGroupFile (const juce::File& file, juce::uint8 layer);
 
     /** Progress of a running group import, 0 to 1, read by its progress popup. */
     std::atomic<double> importProgress { 0.0 };

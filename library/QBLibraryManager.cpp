@@ -929,8 +929,12 @@ void QBLibraryManager::addJob (const juce::String& name, QBLibraryJob::Task task
 void QBLibraryManager::removeJobs (const juce::String& name)
 {
     QBLibraryJob::OwnerSelector ownJobsOfName (*this, name);
+    removeJobs (ownJobsOfName);
+}
 
-    while (! manager.getThreadPool().removeAllJobs (true, jobStopWaitMs, &ownJobsOfName))
+void QBLibraryManager::removeJobs (juce::ThreadPool::JobSelector& selector)
+{
+    while (! manager.getThreadPool().removeAllJobs (true, jobStopWaitMs, &selector))
     {
     }
 }

@@ -298,6 +298,9 @@ public:
         are left alone. */
     void removeJobs (const juce::String& name);
 
+    /** The same for the jobs the selector picks; it should pick only this manager's. */
+    void removeJobs (juce::ThreadPool::JobSelector& selector);
+
     /** Runs `call` on the message thread (at once when this is it); a call posted from a job
         does nothing when it arrives after the manager has gone. */
     void callOnMessageThread (std::function<void (QBLibraryManager&)> call);

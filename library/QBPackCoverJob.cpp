@@ -1,5 +1,6 @@
 #include "library/QBPackCoverJob.h"
 
+#include "core/qbr/FileReplacement.h"
 #include "library/QBLibraryManager.h"
 #include "library/QBPackImageCache.h"
 
@@ -48,7 +49,15 @@ juce::File QBPackCoverJob::writeCover (const juce::Image& picture) const
     if (target == juce::File())
         return {};
 
-    if (hasSource && sourceFile.copyFileTo (target))
+    // Copied beside the reserved file and renamed over it: the framework's copy would delete
+    // it first and leave its name free for another writer.
+    const auto copied = hasSource && qbr::FileReplacement::write (target, [this] (juce::OutputStream& out)
+    {
+        juce::FileInputStream in (sourceFile);
+        return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
+    });
+
+    if (copied)
         return target;
 
     const auto written = QBPackImageCache::writePng (target, picture);

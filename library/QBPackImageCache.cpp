@@ -2,6 +2,7 @@
 
 #include "editor/framework/QBStackBlur.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace
@@ -23,6 +24,18 @@ namespace
 
         const auto ratio = (double) cached.getWidth() / (double) width;
         return ratio >= 1.0 / widthTolerance && ratio <= widthTolerance ? cached : juce::Image();
+    }
+
+    /** Creates the file only when nothing of that name exists, in one step. */
+    bool createNew (const juce::File& file)
+    {
+        auto* created = std::fopen (file.getFullPathName().toRawUTF8(), "wx");
+
+        if (created == nullptr)
+            return false;
+
+        std::fclose (created);
+        return true;
     }
 }
 
@@ -112,8 +125,18 @@ juce::File QBPackImageCache::createUniqueFile (const juce::File& folder, const j
     if (! isBareNameInside (folder, bareName) || ! folder.createDirectory().wasOk())
         return {};
 
-    const auto target = folder.getChildFile (bareName).getNonexistentSibling (true);
-    return target.create().wasOk() ? target : juce::File();
+    // A name is only taken by the call that created its file: another process (the standalone
+    // program beside a host) may be naming pictures in the same folder.
+    for (;;)
+    {
+        const auto target = folder.getChildFile (bareName).getNonexistentSibling (true);
+
+        if (createNew (target))
+            return target;
+
+        if (! target.exists())
+            return {};
+    }
 }
 
 bool QBPackImageCache::isBareNameInside (const juce::File& folder, const juce::String& fileName)

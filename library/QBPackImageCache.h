@@ -40,9 +40,12 @@ public:
     static QBLibraryPackImage makeBlurredCover (const juce::File& file);
 
     /** Creates an empty file of that name in the folder, or of the first free name after it
-        ("logo(2).png", "logo(3).png"), and returns it; none when it cannot be made. Names are
-        taken one at a time in the process, so two jobs never write the same file. Only a bare
-        name is used: a name that carries folders keeps only its last part. */
+        ("logo(2).png", "logo(3).png"), and returns it; none when it cannot be made. Every file
+        written into the image cache is named here (pack imports, icon and cover jobs): a name
+        is taken by creating its file, one name at a time in the process and exclusively
+        against other processes, so two writers never share a file. Writers then fill the file
+        in place or rename over it, never deleting it first. Only a bare name is used: a name
+        that carries folders keeps only its last part. */
     static juce::File createUniqueFile (const juce::File& folder, const juce::String& fileName);
 
     /** Writes the picture as PNG over the file's content; false when it could not be written. */

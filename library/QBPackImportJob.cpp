@@ -126,6 +126,7 @@ bool QBPackImportJob::importInto (const qbr::ZipReader& reader)
         return false;
     }
 
+    replacements.commit();
     handOverPack();
     return true;
 }
@@ -166,10 +167,19 @@ juce::File QBPackImportJob::extractImage (const qbr::ZipReader& reader, const ju
     if (entry < 0 || name.isEmpty())
         return {};
 
-    const auto target = getOwner().getImageCacheFolder().getChildFile (name).getNonexistentSibling();
+    // The name is taken by creating the file, under the same rule as every picture job.
+    const auto target = QBPackImageCache::createUniqueFile (getOwner().getImageCacheFolder(), name);
+
+    if (target == juce::File())
+        return {};
+
     createdFiles.add (target);
 
-    return reader.extractEntryToFile (entry, target) ? target : juce::File();
+    if (reader.extractEntryToFile (entry, target))
+        return target;
+
+    target.deleteFile();
+    return {};
 }
 
 bool QBPackImportJob::importSamples (const qbr::ZipReader& reader, const juce::XmlElement& sounds)
@@ -191,10 +201,9 @@ bool QBPackImportJob::importSamples (const qbr::ZipReader& reader, const juce::X
             continue;
 
         const auto target = sampleFolder.getChildFile (QBArchiveNames::makeUnique (name, usedNames));
-        createdFiles.add (target);
 
         // A sample that does not come out leaves its sounds without a path, nothing more.
-        if (reader.extractEntryToFile (entry, target))
+        if (reader.extractEntryToFile (entry, fileToWrite (target)))
             extractedSamples.back() = target;
 
         addProgress (progressStep);
@@ -311,10 +320,9 @@ void QBPackImportJob::importPreset (juce::XmlElement& preset, const juce::String
 
     const auto target = presetFolder.getChildFile (name + QBIds::presetExtension);
 
-    if (! qbr::FileReplacement::writeXml (target, preset))
+    if (! qbr::FileReplacement::writeXml (fileToWrite (target), preset))
         return;
 
-    createdFiles.addIfNotAlreadyThere (target);
     pack->presets.insert ("I" + pack->name + "/" + name);
 }
 
@@ -359,12 +367,23 @@ juce::String QBPackImportJob::samplePathFor (int index, bool mustExist) const
     return QBStoredPath::toStoredInFolder (file, getOwner().getSampleLibraryFolder());
 }
 
+juce::File QBPackImportJob::fileToWrite (const juce::File& target)
+{
+    if (! createdFiles.contains (target) && target.exists())
+        return replacements.prepare (target);
+
+    createdFiles.addIfNotAlreadyThere (target);
+    return target;
+}
+
 void QBPackImportJob::abortImport (bool showMessage)
 {
     auto& library = getOwner();
 
     if (showMessage)
         library.postPopup (QBPopupType::packImportFailed, displayName);
+
+    replacements.discard();
 
     for (const auto& file : createdFiles)
         if (file.existsAsFile())

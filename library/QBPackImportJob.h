@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/qbr/StagedFiles.h"
 #include "library/QBLibraryJob.h"
 #include "library/QBLibraryPack.h"
 
@@ -27,7 +28,10 @@ namespace qbr
 
     Runs on a pool thread. Everything it creates is recorded; a failure or a cancellation (the
     instance closing, for one) removes all of it, and a user's group the import had replaced is
-    put back. The new pack is the job's own until the job hands it to the message thread, which
+    put back. Samples and presets that were there before (a pack removed without its samples,
+    imported again) keep their content until the import has succeeded: the new content waits
+    beside them and replaces them only then, so an abort leaves them as they were. Pictures get
+    names of their own in the image cache, taken one at a time with every other writer there. The new pack is the job's own until the job hands it to the message thread, which
     appends it under the library's lock (the editor reads the list there without the lock) and
     then updates the browsing state.
 */
@@ -65,6 +69,11 @@ private:
         between names), or "" when there is none or, with `mustExist`, its file is missing. */
     juce::String samplePathFor (int index, bool mustExist) const;
 
+    /** Where new content for `target` is written: the target itself when this import makes
+        it (recorded, so that an abort removes it), else a file staged to replace it once the
+        import has succeeded. */
+    juce::File fileToWrite (const juce::File& target);
+
     void abortImport (bool showMessage);
     void addProgress (double amount);
 
@@ -74,6 +83,7 @@ private:
     juce::File presetFolder, sampleFolder;
     juce::File createdPresetFolder, createdSampleFolder;
     juce::Array<juce::File> createdFiles;
+    qbr::StagedFiles replacements;
     std::vector<ImportedGroup> importedGroups;
     std::vector<juce::File> extractedSamples;     // by position in "Sounds"; empty where none
 };

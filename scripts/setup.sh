@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkgconf ccache
+  g++ cmake ninja-build pkgconf ccache lld
   # framework
   juce-modules-source juce-tools
   zlib1g-dev libfreetype-dev libpng-dev libjpeg-dev

@@ -5,18 +5,14 @@
 namespace qbr::FileReplacement
 {
 
-namespace
+bool replace (const juce::File& temporary, const juce::File& target)
 {
-    /** Renames the temporary over the target in one step, replacing a file of that name. The
-        framework's own move deletes the target first, which would leave nothing behind when the
-        rename then failed. */
-    bool renameOver (const juce::File& temporary, const juce::File& target)
-    {
-        std::error_code error;
-        std::filesystem::rename (temporary.getFullPathName().toStdString(),
-                                 target.getFullPathName().toStdString(), error);
-        return ! error;
-    }
+    // The framework's own move deletes the target first, which would leave nothing behind when
+    // the rename then failed.
+    std::error_code error;
+    std::filesystem::rename (temporary.getFullPathName().toStdString(),
+                             target.getFullPathName().toStdString(), error);
+    return ! error;
 }
 
 bool write (const juce::File& target, const Writer& writer)
@@ -45,7 +41,7 @@ bool write (const juce::File& target, const Writer& writer)
             return false;
     }
 
-    return renameOver (temporary.getFile(), target);
+    return replace (temporary.getFile(), target);
 }
 
 bool writeXml (const juce::File& target, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)

@@ -24,6 +24,10 @@ namespace FileReplacement
         folder at the target's path is never replaced. */
     bool write (const juce::File& target, const Writer& writer);
 
+    /** Renames `temporary` over `target` in one step, replacing a file of that name (never
+        deleting it first); false, with both as they were, when it cannot. */
+    bool replace (const juce::File& temporary, const juce::File& target);
+
     /** Writes an XML document with the framework's writer and the given format (by default: the
         XML declaration, UTF-8, CR LF line ends, attributes wrapped at 60 characters). */
     bool writeXml (const juce::File& target, const juce::XmlElement& element,

@@ -1,10 +1,13 @@
 #include "core/qbr/ZipReader.h"
 
+#include "core/qbr/FileReplacement.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -289,37 +292,25 @@ void setFileTimes (const juce::File& file, juce::Time time)
     file.setLastAccessTime (time);
 }
 
-/** Copies the entry into the file; false, with nothing left behind, when it cannot be
-    opened or written. */
-bool copyToFile (ZipInputStream& entry, const juce::File& target)
-{
-    bool written = false;
+enum class Extraction { written, cannotWrite, damaged };
 
+/** Writes the entry beside the target and renames it over the target once every byte has
+    passed the checksum (`intact`, asked after the copy). Until then the target is untouched: a
+    damaged entry or a full disk never costs the file that was there, and its name is never
+    free for a moment (callers reserve names by creating the file). A symbolic link at the
+    target is replaced, never followed. */
+Extraction writeOver (ZipInputStream& entry, const juce::File& target, const std::function<bool()>& intact)
+{
+    auto damaged = false;
+
+    const auto written = FileReplacement::write (target, [&] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (target, 16384);
-
-        if (! out.openedOk())
-            return false;
-
         out.writeFromInputStream (entry, -1);
-        out.flush();
-        written = out.getStatus().wasOk();
-    }
+        damaged = out.getPosition() == entry.getPosition() && ! intact();
+        return ! damaged;
+    });
 
-    if (! written)
-        target.deleteFile();
-
-    return written;
-}
-
-/** Removes a file or a symbolic link at the target: old bytes must not survive, and a link
-    must not be followed. */
-bool clearTarget (const juce::File& target)
-{
-    if (target.isSymbolicLink() || target.existsAsFile())
-        return target.deleteFile();
-
-    return true;
+    return written ? Extraction::written : (damaged ? Extraction::damaged : Extraction::cannotWrite);
 }
 
 } // namespace
@@ -656,19 +647,11 @@ juce::Result ZipReader::extractEntryToFolder (int index, const juce::File& targe
     if (parent.createDirectory().failed())
         return juce::Result::fail ("Failed to create target folder: " + parent.getFullPathName());
 
-    const auto cannotWrite = juce::Result::fail ("Failed to write to target file: " + target.getFullPathName());
-
-    if (! clearTarget (target))
-        return cannotWrite;
-
-    if (! copyToFile (*entry, target))
-        return cannotWrite;
-
-    // A short or corrupted entry must not leave half a sample behind.
-    if (! entry->finishedIntact())
+    switch (writeOver (*entry, target, [&entry] { return entry->finishedIntact(); }))
     {
-        target.deleteFile();
-        return juce::Result::fail ("Entry " + name + " is damaged");
+        case Extraction::cannotWrite:   return juce::Result::fail ("Failed to write to target file: " + target.getFullPathName());
+        case Extraction::damaged:       return juce::Result::fail ("Entry " + name + " is damaged");
+        case Extraction::written:       break;
     }
 
     setFileTimes (target, getEntryTime (index));
@@ -679,17 +662,8 @@ bool ZipReader::extractEntryToFile (int index, const juce::File& targetFile) con
 {
     auto entry = openEntryStream (index);
 
-    if (entry == nullptr || ! clearTarget (targetFile) || targetFile.create().failed())
+    if (entry == nullptr || writeOver (*entry, targetFile, [&entry] { return entry->finishedIntact(); }) != Extraction::written)
         return false;
-
-    if (! copyToFile (*entry, targetFile))
-        return false;
-
-    if (! entry->finishedIntact())
-    {
-        targetFile.deleteFile();
-        return false;
-    }
 
     setFileTimes (targetFile, getEntryTime (index));
     return true;

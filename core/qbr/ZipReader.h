@@ -55,7 +55,9 @@ public:
         Refuses names that lead outside the folder, also through symbolic links. */
     juce::Result extractEntryToFolder (int index, const juce::File& targetFolder) const;
 
-    /** Writes the entry to exactly this file, replacing what was there. */
+    /** Writes the entry to exactly this file. What was there is replaced in one step once the
+        whole entry has arrived intact, and stays as it was when the entry cannot be read; a
+        symbolic link at the target is replaced, never followed. */
     bool extractEntryToFile (int index, const juce::File& targetFile) const;
 
 private:

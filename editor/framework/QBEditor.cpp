@@ -187,6 +187,9 @@ QBEditor::~QBEditor()
 {
     stopTimer();
 
+    // The controller outlives this editor: a popup closed later must not call back into it.
+    manager.getPopupController().onLastPopupClosed = nullptr;
+
     if (! QBProgramKind::isStandaloneProgram())
     {
         // The controller lives on with its queue for the next editor.
@@ -959,7 +962,7 @@ void QBEditor::showPopUpForComponent (const juce::MouseEvent& e)
                              .withParentComponent (getTopLevelComponent())
                              .withStandardItemHeight (getContextMenuItemHeight());
 
-    openContextMenu (options, [editor = juce::Component::SafePointer<QBEditor> (this), target] (int result)
+    openContextMenu (*contextMenu, options, [editor = juce::Component::SafePointer<QBEditor> (this), target] (int result)
     {
         if (editor != nullptr)
             editor->handleContextMenuResult (result, target);

@@ -185,11 +185,12 @@ public:
     /** Carries out the chosen item (0 when the menu was dismissed). */
     void handleContextMenuResult (int result, const MenuTarget& target);
 
-    /** Opens `contextMenu` with these options and hands the answer to the callback; tests
-        replace it, as a menu needs a display. */
-    std::function<void (const juce::PopupMenu::Options&, std::function<void (int)>)> openContextMenu
-        = [this] (const juce::PopupMenu::Options& options, std::function<void (int)> answer)
-          { contextMenu->showMenuAsync (options, std::move (answer)); };
+    /** Opens a menu of the editor (the context menu, a layer's menu) with these options and
+        hands the chosen item's id, 0 when dismissed, to the callback; tests replace it, as a
+        menu needs a display. */
+    std::function<void (juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)> openContextMenu
+        = [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> answer)
+          { menu.showMenuAsync (options, std::move (answer)); };
 
     /** The height of one context-menu item: 5 % of the editor's height. */
     int getContextMenuItemHeight() const;

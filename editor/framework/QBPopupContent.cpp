@@ -61,6 +61,8 @@ juce::String QBPopupContent::getLabelText (QBPopupType type, const juce::String&
         case T::patternLoadFailed:       return "Failed to load pattern with name:" + paragraph + text;
         case T::patternSaveFailed:       return "Failed to save pattern with name:" + paragraph + text;
         case T::samplesMissing:          return "The following audio samples are missing or invalid:";
+        case T::libraryTransferFailed:   return "Failed to move the sample library: this file could not be copied." + paragraph
+                                                + "The library stays at its old location.";
         case T::confirmDeletePack:       return "Are you sure you want to delete " + text + " pack?" + paragraph
                                                 + "Remove user presets and imported samples along with the pack?";
         case T::confirmDeletePreset:     return "Are you sure you want to delete this preset:" + paragraph + text;
@@ -76,7 +78,7 @@ juce::String QBPopupContent::getLabelText (QBPopupType type, const juce::String&
         case T::exportingProgress:       return "Exporting..." + paragraph + "Please wait.";
         case T::processingProgress:      return "Processing..." + paragraph + "Please wait.";
 
-        case T::spare1: case T::spare6: case T::libraryFolderInvalid: case T::spare20:
+        case T::spare1: case T::spare6: case T::libraryFolderInvalid:
         case T::spare23: case T::spare25: case T::spare30:
             break;
     }
@@ -87,6 +89,7 @@ juce::String QBPopupContent::getLabelText (QBPopupType type, const juce::String&
 bool QBPopupContent::hasList (QBPopupType type)
 {
     return type == QBPopupType::samplesMissing
+        || type == QBPopupType::libraryTransferFailed
         || type == QBPopupType::confirmDeleteSounds
         || type == QBPopupType::confirmLibraryTransfer;
 }

@@ -29,7 +29,7 @@ enum class QBPopupType : juce::uint8
     patternSaveFailed = 17,
     libraryFolderInvalid = 18,
     samplesMissing = 19,
-    spare20 = 20,
+    libraryTransferFailed = 20,
     confirmDeletePack = 21,
     confirmDeletePreset = 22,
     spare23 = 23,

@@ -1,17 +1,10 @@
 #include "editor/framework/QBSliderComponent.h"
 
-#include "editor/framework/QBFonts.h"
 #include "editor/layers/QBHorizontalSliderLAF.h"
+#include "editor/layers/QBSlider.h"
 
 namespace
 {
-const juce::Identifier canDrawModulationProperty { "canDrawModulation" };
-const juce::Identifier modulationValueProperty { "modulationValue" };
-
-constexpr float textKerning = 0.1f;
-constexpr float minimumFillInBarHeights = 2.5f;
-constexpr float sideMarginPercent = 1.0f;          // the bar's distance from either side, % of W
-constexpr float titleWidthPercent = 75.0f, valueWidthPercent = 25.0f;
 constexpr float valueRepaintWidthPercent = 10.0f;  // the percentage text's repaint area, % of W
 constexpr float textRepaintHeightFactor = 1.2f;    // text height to the height of its repaint area
 } // namespace
@@ -39,16 +32,7 @@ QBSliderComponent::~QBSliderComponent()
 //==============================================================================
 juce::Rectangle<float> QBSliderComponent::getBarBounds() const
 {
-    const auto width = (float) getWidth(), height = (float) getHeight();
-    const auto side = width * sideMarginPercent / 100.0f;
-    const auto margin = height * ownerLookAndFeel->sliderMarginPercent / 100.0f;
-
-    return { side, margin, juce::jmax (0.0f, width - 2.0f * side), juce::jmax (0.0f, height - 2.0f * margin) };
-}
-
-float QBSliderComponent::barHeight() const
-{
-    return getBarBounds().getHeight();
+    return ownerLookAndFeel->getTrackBounds ((float) getWidth(), (float) getHeight());
 }
 
 juce::Rectangle<int> QBSliderComponent::getPercentageArea() const
@@ -56,8 +40,8 @@ juce::Rectangle<int> QBSliderComponent::getPercentageArea() const
     const auto width = (float) getWidth(), height = (float) getHeight();
     const auto bar = getBarBounds();
     const auto areaWidth = juce::jmax (0.0f, width * valueRepaintWidthPercent / 100.0f);
-    const juce::Rectangle<float> area (bar.getRight() - areaWidth, height * ownerLookAndFeel->titleTopPercent / 100.0f, areaWidth,
-                                       juce::jmax (0.0f, ownerLookAndFeel->titleHeightPercent * textRepaintHeightFactor * height / 100.0f));
+    const juce::Rectangle<float> area (bar.getRight() - areaWidth, height * ownerLookAndFeel->textTopPercent / 100.0f, areaWidth,
+                                       juce::jmax (0.0f, ownerLookAndFeel->titleFontHeightPercent * textRepaintHeightFactor * height / 100.0f));
 
     return area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
@@ -66,8 +50,8 @@ juce::Rectangle<int> QBSliderComponent::getModulationBand() const
 {
     // Every place the dot can take, from a modulation of -1 to one of +1, its own size included.
     const auto bar = getBarBounds();
-    const auto offset = bar.getWidth() * ownerLookAndFeel->modulationOffsetPercent / 100.0f;
-    const juce::Rectangle<float> band (offset, (float) getHeight() * ownerLookAndFeel->modulationTopPercent / 100.0f,
+    const auto offset = bar.getWidth() * ownerLookAndFeel->modulationDotLeftPercent / 100.0f;
+    const juce::Rectangle<float> band (offset, (float) getHeight() * ownerLookAndFeel->modulationDotTopPercent / 100.0f,
                                        bar.getWidth() + bar.getHeight(), bar.getHeight());
 
     return band.getSmallestIntegerContainer().getIntersection (getLocalBounds());
@@ -100,27 +84,22 @@ void QBSliderComponent::sliderValueChanged (juce::Slider*)
         repaint (area);
 }
 
+void QBSliderComponent::repaintModulationBand()
+{
+    if (const auto band = getModulationBand(); ! band.isEmpty())
+        repaint (band);
+}
+
 void QBSliderComponent::setCanDrawModulation (bool canDraw)
 {
-    auto& namedValues = getProperties();
-
-    if (namedValues.contains (canDrawModulationProperty) && (bool) namedValues[canDrawModulationProperty] == canDraw)
-        return;
-
-    namedValues.set (canDrawModulationProperty, canDraw);
-    repaint (getModulationBand());
+    if (QBSlider::storeProperty (slider.getProperties(), QBSlider::canDrawModulationProperty, canDraw))
+        repaintModulationBand();
 }
 
 void QBSliderComponent::setModulationValue (float value)
 {
-    const auto clamped = (double) juce::jlimit (-1.0f, 1.0f, value);
-    auto& namedValues = getProperties();
-
-    if (namedValues.contains (modulationValueProperty) && (double) namedValues[modulationValueProperty] == clamped)
-        return;
-
-    namedValues.set (modulationValueProperty, clamped);
-    repaint (getModulationBand());
+    if (QBSlider::storeProperty (slider.getProperties(), QBSlider::modulationValueProperty, (double) juce::jlimit (-1.0f, 1.0f, value)))
+        repaintModulationBand();
 }
 
 //==============================================================================
@@ -140,62 +119,13 @@ void QBSliderComponent::resized()
 
 void QBSliderComponent::paint (juce::Graphics& g)
 {
-    paintTexts (g);
-    paintModulationDot (g);
-    paintBar (g);
-}
-
-void QBSliderComponent::paintTexts (juce::Graphics& g)
-{
     const auto width = (float) getWidth(), height = (float) getHeight();
-    const auto top = height * ownerLookAndFeel->titleTopPercent / 100.0f;
     const auto bar = getBarBounds();
-
-    g.setColour (ownerLookAndFeel->titleColour);
-    g.setFont (QBFonts::getMediumFont (height * ownerLookAndFeel->titleHeightPercent / 100.0f, textKerning));
-
-    g.drawText (title, juce::Rectangle<float> (bar.getX(), top, juce::jmax (0.0f, width * titleWidthPercent / 100.0f), height),
-                juce::Justification::topLeft, true);
-
-    const auto valueWidth = juce::jmax (0.0f, width * valueWidthPercent / 100.0f);
-    g.drawText (getPercentageText(), juce::Rectangle<float> (bar.getRight() - valueWidth, top, valueWidth, height),
-                juce::Justification::topRight, true);
-}
-
-void QBSliderComponent::paintModulationDot (juce::Graphics& g)
-{
-    const auto& namedValues = getProperties();
-
-    if (! (bool) namedValues.getWithDefault (canDrawModulationProperty, true) || ! namedValues.contains (modulationValueProperty))
-        return;
-
-    const auto value = (float) (double) namedValues[modulationValueProperty];
-    const auto position = juce::jlimit (0.0f, 100.0f, (value + 1.0f) * 50.0f);
-    const auto bar = getBarBounds();
-    const auto size = bar.getHeight();
-
-    g.setColour (juce::Colours::white);
-    g.fillEllipse (bar.getWidth() * (ownerLookAndFeel->modulationOffsetPercent + position) / 100.0f,
-                   (float) getHeight() * ownerLookAndFeel->modulationTopPercent / 100.0f, size, size);
-}
-
-void QBSliderComponent::paintBar (juce::Graphics& g)
-{
-    const auto bar = getBarBounds();
-    const auto corner = bar.getHeight() * 0.5f;
     const auto valueX = (float) slider.getX() + slider.getPositionOfValue (slider.getValue());
-    const auto minimumFillX = minimumFillInBarHeights * bar.getHeight();
-    const auto fillX = valueX < minimumFillX ? minimumFillX : juce::jmin (valueX, bar.getRight());
 
-    juce::Path outline;
-    outline.addRoundedRectangle (bar, corner);
-    g.reduceClipRegion (outline);
-
-    g.setColour (ownerLookAndFeel->trackColour);
-    g.fillRoundedRectangle (bar, corner);
-
-    g.setColour (slider.findColour (juce::Slider::thumbColourId));
-    g.fillRoundedRectangle (juce::jmin (fillX, bar.getX()), bar.getY(), juce::jmax (0.0f, fillX - bar.getX()), bar.getHeight(), corner);
+    ownerLookAndFeel->drawTitleAndValue (g, title, getPercentageText(), width, height, bar);
+    ownerLookAndFeel->drawModulationDot (slider.getProperties(), height, bar, g);
+    ownerLookAndFeel->drawFilledTrack (g, bar, valueX, slider.findColour (juce::Slider::thumbColourId));
 }
 
 //==============================================================================

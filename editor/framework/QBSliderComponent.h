@@ -12,10 +12,11 @@ class QBHorizontalSliderLAF;
     at the nearest point of the bar.
 
     The component is its inner slider's look-and-feel only for the layout (the value spans the
-    whole bar); the slider itself draws nothing. Sizes and colours come from the owner's
-    QBHorizontalSliderLAF, which must outlive the component. The modulation dot is driven by the
-    component properties "canDrawModulation" (absent counts as true) and "modulationValue"
-    (-1 to 1; absent means no dot). Message thread only.
+    whole bar); the slider itself draws nothing. The owner's QBHorizontalSliderLAF, which must
+    outlive the component, draws the texts, the dot and the bar at the component's size. The
+    modulation dot is driven by the inner slider's component properties "canDrawModulation"
+    (absent counts as true) and "modulationValue" (-1 to 1; absent means no dot), as on every
+    parameter slider. Message thread only.
 */
 class QBSliderComponent : public juce::Component,
                           private juce::Slider::Listener,
@@ -33,9 +34,11 @@ public:
 
     ValueSlider slider;
 
-    /** Sets the inner slider's value without a notification. */
+    /** Sets the inner slider's value without a notification; repaints the percentage text only
+        when it changes. */
     void setValue (double value);
 
+    /** These two repaint only the modulation band, and only when the stored value changes. */
     void setCanDrawModulation (bool canDraw);
 
     /** The modulation's current offset, clamped to -1 to 1. */
@@ -66,11 +69,8 @@ private:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
     int percentOf (double value);
-    float barHeight() const;
     juce::MouseEvent onBar (const juce::MouseEvent& e) const;
-    void paintTexts (juce::Graphics& g);
-    void paintModulationDot (juce::Graphics& g);
-    void paintBar (juce::Graphics& g);
+    void repaintModulationBand();
 
     /** Passes an event on to the slider; one that comes back up from it goes to the parent. */
     template <typename Forward, typename PassUp>

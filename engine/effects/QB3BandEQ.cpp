@@ -1,14 +1,14 @@
 #include "engine/effects/QB3BandEQ.h"
 
-#include "core/QBIdentifiers.h"
-
 QB3BandEQ::QB3BandEQ()
     : QBProcessorBase (effectEQ)
 {
-    const std::array<std::pair<juce::String, juce::String>, numBands> ids {{
-        { QBIds::EQ::highGain, QBIds::EQ::frequency1 },
-        { QBIds::EQ::midGain,  QBIds::EQ::frequency2 },
-        { QBIds::EQ::lowGain,  QBIds::EQ::frequency3 },
+    using Id = QBEffectParameterId;
+
+    const std::array<std::pair<Id, Id>, numBands> ids {{
+        { Id::highGain, Id::frequency1 },
+        { Id::midGain,  Id::frequency2 },
+        { Id::lowGain,  Id::frequency3 },
     }};
 
     for (size_t i = 0; i < numBands; ++i)
@@ -16,8 +16,6 @@ QB3BandEQ::QB3BandEQ()
         auto& band = bands[i];
         band.gainId = ids[i].first;
         band.frequencyId = ids[i].second;
-        band.newGain.store (defaultGain);
-        band.newFrequency.store (defaultFrequencies[i]);
         band.gain.setCurrentAndTargetValue (defaultGain);
         band.frequency.setCurrentAndTargetValue (defaultFrequencies[i]);
         makeCoefficients (band, defaultGain, defaultFrequencies[i]);
@@ -26,19 +24,6 @@ QB3BandEQ::QB3BandEQ()
 
 QB3BandEQ::~QB3BandEQ() = default;
 
-void QB3BandEQ::updateParameters (const juce::XmlElement& slot)
-{
-    if (! holdsThisEffect (slot))
-        return;
-
-    for (size_t i = 0; i < numBands; ++i)
-    {
-        auto& band = bands[i];
-        band.newGain.store ((float) readNumber (slot, band.gainId, defaultGain));
-        band.newFrequency.store ((float) readNumber (slot, band.frequencyId, defaultFrequencies[i]));
-    }
-}
-
 void QB3BandEQ::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     processSpec = { sampleRate,
@@ -46,19 +31,22 @@ void QB3BandEQ::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
              (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
 
     const auto glide = glideLengthInSamples (sampleRate);
+    takeParameterChange();
+    takeNewTargets();
 
     for (auto& band : bands)
     {
         band.filter.prepare (processSpec);
 
-        // Every glide stands at the newest target.
-        for (auto* ramp : { &band.gain, &band.frequency })
-            ramp->reset (glide);
-
-        band.gain.setCurrentAndTargetValue (band.newGain.load());
-        band.frequency.setCurrentAndTargetValue (band.newFrequency.load());
-        makeCoefficients (band, band.gain.getCurrentValue(), band.frequency.getCurrentValue());
+        band.gain.reset (glide);
+        band.frequency.reset (glide);
     }
+
+    // Every glide stands at the newest target.
+    standAtTargets();
+
+    for (auto& band : bands)
+        makeCoefficients (band, band.gain.getCurrentValue(), band.frequency.getCurrentValue());
 }
 
 void QB3BandEQ::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -66,7 +54,13 @@ void QB3BandEQ::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // A ringing filter decays through subnormal numbers, which are slow and no use: flush them
     // here too, not only where the instrument's block does.
     const juce::ScopedNoDenormals noDenormals;
-    takeNewTargets();
+    const auto jump = takeJumpRequest();
+
+    if (takeParameterChange())
+        takeNewTargets();
+
+    if (jump)
+        standAtTargets();
 
     const auto numSamples = buffer.getNumSamples();
 
@@ -94,19 +88,21 @@ void QB3BandEQ::reset()
 
 void QB3BandEQ::takeNewTargets() noexcept
 {
-    const auto jump = takeJumpRequest();
+    const auto& values = getParameterValues();
 
-    for (auto& band : bands)
+    for (size_t i = 0; i < numBands; ++i)
     {
-        band.gain.setTargetValue (band.newGain.load());
-        band.frequency.setTargetValue (band.newFrequency.load());
-
-        if (jump)
-        {
-            band.gain.setCurrentAndTargetValue (band.gain.getTargetValue());
-            band.frequency.setCurrentAndTargetValue (band.frequency.getTargetValue());
-        }
+        auto& band = bands[i];
+        band.gain.setTargetValue ((float) values.getNumber (band.gainId, defaultGain));
+        band.frequency.setTargetValue ((float) values.getNumber (band.frequencyId, defaultFrequencies[i]));
     }
+}
+
+void QB3BandEQ::standAtTargets() noexcept
+{
+    for (auto& band : bands)
+        for (auto* ramp : { &band.gain, &band.frequency })
+            ramp->setCurrentAndTargetValue (ramp->getTargetValue());
 }
 
 void QB3BandEQ::makeCoefficients (BandState& band, float gain, float frequency) const

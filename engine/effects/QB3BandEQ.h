@@ -3,7 +3,6 @@
 #include "engine/effects/QBProcessorBase.h"
 
 #include <array>
-#include <atomic>
 
 /**
     The three-band equaliser of an effect slot ("EQ"): three peak filters in series, high, mid
@@ -17,9 +16,9 @@
     times the sample rate, above which a bell is no longer stable (20 kHz lies beyond the Nyquist
     frequency at 22.05 and 32 kHz).
 
-    Threads: `updateParameters` runs on whichever thread writes a parameter and only stores the
-    new targets (atomics). The audio thread takes them at the start of its next block and alone
-    touches the glides and the filters' states; it copies each block's coefficients into the
+    Threads: the targets live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread. The audio thread takes them at the start of the next block after they changed
+    and alone touches the glides and the filters' states; it copies each block's coefficients into the
     filters under the processor's callback lock, which the framework graph holds around the
     block. `prepareToPlay` (which allocates the filters) and `reset` run while no block does.
 */
@@ -38,8 +37,6 @@ public:
     QB3BandEQ();
     ~QB3BandEQ() override;
 
-    void updateParameters (const juce::XmlElement& slot) override;
-
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using QBProcessorBase::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -51,13 +48,13 @@ private:
 
     struct BandState
     {
-        juce::Identifier gainId, frequencyId;
+        QBEffectParameterId gainId, frequencyId;
         BandFilter filter;
         juce::SmoothedValue<float> gain, frequency;
-        std::atomic<float> newGain, newFrequency;
     };
 
     void takeNewTargets() noexcept;
+    void standAtTargets() noexcept;
     void makeCoefficients (BandState& band, float gain, float frequency) const;
 
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };

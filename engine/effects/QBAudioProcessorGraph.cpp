@@ -12,9 +12,8 @@
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/performance/QBModulationEngine.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace
@@ -62,19 +61,6 @@ namespace
         return ids;
     }
 
-    /** Room for any number's text: a modulated value is written into its attribute in place. */
-    constexpr int numberTextCapacity = 40;
-
-    /** Makes every attribute text of `element` its own buffer with room for any number. */
-    void reserveAttributeTexts (juce::XmlElement& element)
-    {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            auto& text = const_cast<juce::String&> (element.getStringAttribute (element.getAttributeName (i)));
-            text.preallocateBytes (numberTextCapacity);
-        }
-    }
-
     /** A stored slot type as the chain keeps it: a number beyond 255 stays beyond the known
         types, so that it leaves the slot empty rather than wrapping onto an effect. */
     juce::uint8 toStoredType (int type) noexcept
@@ -97,13 +83,21 @@ QBAudioProcessorGraph::QBAudioProcessorGraph (QBManager* owner, juce::int8 index
     configureProcessor (*graph);
     buildModulationTargets();
 
+    // The parameter ids' identifiers are made here, never on the audio thread.
+    QBEffectParameterIds::getIdentifier (QBEffectParameterId::dryWet);
+
     // Every slot starts as an emptied one: with its element, so that a new chain saves, loads
     // and restores from the undo history to exactly the slot XML it had.
     for (int slot = 0; slot < numSlots; ++slot)
         createSlotXml (effectEmpty, slot);
+
+    pendingWritesTimer.startTimer (pendingWritesIntervalMs);
 }
 
-QBAudioProcessorGraph::~QBAudioProcessorGraph() = default;
+QBAudioProcessorGraph::~QBAudioProcessorGraph()
+{
+    pendingWritesTimer.stopTimer();
+}
 
 //==============================================================================
 bool QBAudioProcessorGraph::canChangeNodesHere()
@@ -215,8 +209,16 @@ bool QBAudioProcessorGraph::placeEffect (int slot, Node::Ptr& node)
     if (node != nullptr)
         graph->removeNode (node->nodeID, UpdateKind::async);
 
-    node = wanted.isNotEmpty() ? graph->addNode (QBEffectFactory::create (type, manager, layerIndex), {}, UpdateKind::async)
-                               : nullptr;
+    node = nullptr;
+
+    if (auto effect = QBEffectFactory::create (type, manager, layerIndex))
+    {
+        // Before it first runs: from now on it runs on the slot's values (its defaults until the
+        // slot's element is applied), and the effect it replaces stops taking them.
+        effect->runOnParameterValues (slotParameters[(size_t) slot].getEffective());
+        node = graph->addNode (std::move (effect), {}, UpdateKind::async);
+    }
+
     freshNodes[(size_t) slot] = node != nullptr;
     return true;
 }
@@ -327,6 +329,8 @@ void QBAudioProcessorGraph::applyBypassFlags (const NodeList& nodes) const
 
 void QBAudioProcessorGraph::reapplyStoredSlots (bool atOnce)
 {
+    storePendingWrites();
+
     for (auto* slot : effects.getChildWithTagNameIterator ("S"))
         if (slot->hasAttribute (slotNumId()))
             applySlotElement (slot, true, atOnce);
@@ -379,8 +383,9 @@ void QBAudioProcessorGraph::buildModulationTargets()
 
         for (int type = 1; type < numEffectTypes; ++type)
             for (const auto& id : modulatableParameterIds()[(size_t) type])
-                modulationTargets[(size_t) slot][(size_t) type].push_back ({ juce::Identifier (id),
-                                                                             QBModulationEngine::makeTargetKey (QBIds::effectIds[(size_t) type] + " " + id + suffix) });
+                if (const auto parameter = QBEffectParameterIds::find (id))
+                    modulationTargets[(size_t) slot][(size_t) type].push_back ({ *parameter,
+                                                                                 QBModulationEngine::makeTargetKey (QBIds::effectIds[(size_t) type] + " " + id + suffix) });
     }
 }
 
@@ -389,19 +394,17 @@ void QBAudioProcessorGraph::applyModulations()
     if (manager == nullptr)
         return;
 
-    // The slot types and the target lists change under the lock on the message thread. A block
-    // that finds it taken keeps the values of the last pass rather than waiting for a rebuild.
-    const juce::ScopedTryLock sl (lock);
-
-    if (! sl.isLocked())
-        return;
-
+    // Every value goes into its slot's fixed storage: no lock, nothing that could wait for a
+    // slot change on the message thread. A slot changed meanwhile is written under its new
+    // type's names at the next block.
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto type = (int) slotTypes[(size_t) slot];
 
         if (type == effectEmpty || type >= numEffectTypes)
             continue;
+
+        auto& parameters = slotParameters[(size_t) slot];
 
         for (int e = 0; e < QBManager::numModulationEngines; ++e)
         {
@@ -414,44 +417,11 @@ void QBAudioProcessorGraph::applyModulations()
             {
                 const auto answer = engine.getModulationValueForParameter (target.key, false);
 
-                if (! answer.notApplied)
-                    writeModulatedValue (slot, target.parameterId, answer.value);
+                if (! answer.notApplied && std::isfinite (answer.value))
+                    parameters.writeModulated (target.parameterId, answer.value);
             }
         }
     }
-}
-
-void QBAudioProcessorGraph::writeModulatedValue (int slot, const juce::Identifier& parameterId, float value)
-{
-    if (! std::isfinite (value))
-        return;
-
-    const juce::ScopedLock sl (lock);
-    auto* element = modulatedSlotElements[(size_t) slot];
-
-    if (element == nullptr)
-        return;
-
-    // The copy's texts were given buffers of their own when it was made: the number is written
-    // into the attribute's buffer, so a steady block allocates nothing. Only an attribute the
-    // base never held is added (once, until the next base write).
-    char digits[numberTextCapacity];
-    const auto result = std::to_chars (digits, digits + numberTextCapacity - 1, (double) value);
-    *result.ptr = 0;
-
-    if (! element->hasAttribute (parameterId))
-    {
-        element->setAttribute (parameterId, juce::String (digits));
-        reserveAttributeTexts (*element);
-    }
-    else
-    {
-        auto& text = const_cast<juce::String&> (element->getStringAttribute (parameterId));
-        text.preallocateBytes (numberTextCapacity);
-        std::memcpy (text.getCharPointer().getAddress(), digits, (size_t) (result.ptr - digits) + 1);
-    }
-
-    updateParameterForEffectNode (element, false);
 }
 
 //==============================================================================
@@ -492,6 +462,7 @@ void QBAudioProcessorGraph::rebuildSlots (int slot, int effectType, bool rebuild
         return;
 
     const juce::ScopedLock sl (lock);
+    storePendingWrites();
     const auto oldType = (int) slotTypes[(size_t) slot];
     slotTypes[(size_t) slot] = toStoredType (effectType);
 
@@ -506,7 +477,7 @@ void QBAudioProcessorGraph::rebuildSlots (int slot, int effectType, bool rebuild
         reapplyStoredSlots (false);
     }
 
-    refreshModulatedCopy();
+    refreshSlotValues();
 }
 
 juce::String QBAudioProcessorGraph::layerPart() const
@@ -570,20 +541,33 @@ juce::XmlElement* QBAudioProcessorGraph::findSlotElement (const juce::XmlElement
 void QBAudioProcessorGraph::createSlotXml (int effectType, int slot)
 {
     const juce::ScopedLock sl (lock);
-    removeSlotXml (slot);
+    storePendingWrites();
+    effects.removeChildElement (findSlotElement (effects, slot), true);
 
     auto* element = effects.createNewChildElement ("S");
     element->setAttribute (slotNumId(), slot);
     element->setAttribute (typeId(), effectType);
-    refreshModulatedCopy();
+    refreshSlotValues();
 }
 
 void QBAudioProcessorGraph::removeSlotXml (int slot)
 {
     const juce::ScopedLock sl (lock);
+    storePendingWrites();
+    effects.removeChildElement (findSlotElement (effects, slot), true);
 
-    if (auto* element = findSlotElement (effects, slot))
-        effects.removeChildElement (element, true);
+    // The slot has no element now: the host reads nothing there and writes wait for a new one.
+    // Its effect keeps running on the values it has.
+    auto& parameters = slotParameters[(size_t) slot];
+    QBEffectParameterValues running;
+
+    for (int i = 0; i < QBEffectParameterIds::count; ++i)
+        running.copyFrom (parameters.getEffective(), QBEffectParameterIds::atIndex (i));
+
+    parameters.takeElement (nullptr);
+
+    for (int i = 0; i < QBEffectParameterIds::count; ++i)
+        parameters.getEffective().copyFrom (running, QBEffectParameterIds::atIndex (i));
 }
 
 juce::XmlElement* QBAudioProcessorGraph::appendSlotElement (const juce::XmlElement& source, int slot)
@@ -601,7 +585,8 @@ void QBAudioProcessorGraph::setEffectInSlot (const juce::XmlElement* slotElement
         return;
 
     const juce::ScopedLock sl (lock);
-    removeSlotXml (slot);
+    storePendingWrites();
+    effects.removeChildElement (findSlotElement (effects, slot), true);
     slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*slotElement, typeId(), effectEmpty));
     updateGraph();
 
@@ -610,7 +595,7 @@ void QBAudioProcessorGraph::setEffectInSlot (const juce::XmlElement* slotElement
     if (select)
         setSelectedSlot ((juce::uint8) slot, true);
 
-    refreshModulatedCopy();
+    refreshSlotValues();
 }
 
 void QBAudioProcessorGraph::updateParameterForEffectNode (const juce::XmlElement* slotElement, bool notify)
@@ -637,7 +622,9 @@ void QBAudioProcessorGraph::applySlotElement (const juce::XmlElement* slotElemen
     {
         if ((int) effect->getEffectType() == type)
         {
+            // The effect now runs on the element's values alone.
             effect->updateParameters (*slotElement);
+            slotParameters[(size_t) slot].forgetModulation();
 
             // A new effect's first values, like those of a load or a preparation, apply at once:
             // a glide from its defaults would be heard by a note that starts right away.
@@ -650,37 +637,48 @@ void QBAudioProcessorGraph::applySlotElement (const juce::XmlElement* slotElemen
         notifyEffectsGraphChanged();
 }
 
-void QBAudioProcessorGraph::refreshModulatedCopy()
+void QBAudioProcessorGraph::refreshSlotValues()
 {
-    modulationEffects = effects;
-    modulationEffects.setTagName (QBIds::modulationEffectsTag);
-
-    for (auto* child = modulationEffects.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        reserveAttributeTexts (*child);
-
+    // Every slot's values as its element now holds them, with nothing modulated or waiting.
     for (int slot = 0; slot < numSlots; ++slot)
-        modulatedSlotElements[(size_t) slot] = findSlotElement (modulationEffects, slot);
+        slotParameters[(size_t) slot].takeElement (findSlotElement (effects, slot));
 }
 
 //==============================================================================
 void QBAudioProcessorGraph::copyEffects (juce::XmlElement& destination) const
 {
     const juce::ScopedLock sl (lock);
+    const_cast<QBAudioProcessorGraph*> (this)->storePendingWrites();
     destination = effects;
 }
 
 std::unique_ptr<juce::XmlElement> QBAudioProcessorGraph::getSlotElement (int slot) const
 {
     const juce::ScopedLock sl (lock);
+    const_cast<QBAudioProcessorGraph*> (this)->storePendingWrites();
     auto* element = findSlotElement (effects, slot);
     return element != nullptr ? std::make_unique<juce::XmlElement> (*element) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> QBAudioProcessorGraph::getModulatedSlotElement (int slot) const
 {
-    const juce::ScopedLock sl (lock);
-    auto* element = findSlotElement (modulationEffects, slot);
-    return element != nullptr ? std::make_unique<juce::XmlElement> (*element) : nullptr;
+    auto copy = getSlotElement (slot);
+
+    if (copy == nullptr)
+        return nullptr;
+
+    const auto& parameters = slotParameters[(size_t) slot];
+    const auto modulated = parameters.getModulatedIds();
+
+    for (int i = 0; i < QBEffectParameterIds::count; ++i)
+    {
+        const auto id = QBEffectParameterIds::atIndex (i);
+
+        if ((modulated & QBEffectSlotParameters::bitOf (id)) != 0)
+            copy->setAttribute (QBEffectParameterIds::getIdentifier (id), parameters.getEffective().getNumber (id, 0.0));
+    }
+
+    return copy;
 }
 
 void QBAudioProcessorGraph::saveToXml (juce::XmlElement* element) const
@@ -689,6 +687,7 @@ void QBAudioProcessorGraph::saveToXml (juce::XmlElement* element) const
         return;
 
     const juce::ScopedLock sl (lock);
+    const_cast<QBAudioProcessorGraph*> (this)->storePendingWrites();
     element->setAttribute ("active", active ? 1 : 0);
     element->setAttribute ("slotSelected", (int) selectedSlot);
 
@@ -709,6 +708,7 @@ void QBAudioProcessorGraph::loadFromXml (const juce::XmlElement* element)
         return;
 
     const juce::ScopedLock sl (lock);
+    storePendingWrites();
     active = QBProcessorBase::readSwitch (*element, "active", active);
 
     for (int slot = 0; slot < numSlots; ++slot)
@@ -736,6 +736,7 @@ void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element, bool val
         return;
 
     const juce::ScopedLock sl (lock);
+    storePendingWrites();
 
     // The element may be this chain's own slot XML, which the steps below change.
     const juce::XmlElement stored (*element);
@@ -757,7 +758,7 @@ void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element, bool val
         if (! juce::isPositiveAndBelow (slot, numSlots))
             continue;
 
-        removeSlotXml (slot);
+        effects.removeChildElement (findSlotElement (effects, slot), true);
         slotTypes[(size_t) slot] = toStoredType (QBProcessorBase::readWholeNumber (*child, typeId(), effectEmpty));
         appendSlotElement (*child, slot);
 
@@ -769,7 +770,7 @@ void QBAudioProcessorGraph::loadSlots (const juce::XmlElement* element, bool val
     // running state (a delay's echoes carry on through an undo).
     updateGraph();
     reapplyStoredSlots (valuesAtOnce);
-    refreshModulatedCopy();
+    refreshSlotValues();
 }
 
 //==============================================================================
@@ -780,42 +781,144 @@ void QBAudioProcessorGraph::setParameterValue (int slot, const juce::String& par
     if (! std::isfinite (value) || ! juce::isPositiveAndBelow (slot, numSlots))
         return;
 
-    const juce::ScopedLock sl (lock);
+    if (const auto id = QBEffectParameterIds::find (parameterId))
+        writeParameter (slot, *id, value, modulated, fromHost);
+    else
+        writeOtherAttribute (slot, parameterId, value, modulated);
+}
+
+void QBAudioProcessorGraph::writeParameter (int slot, QBEffectParameterId id, float value, bool modulated, bool fromHost)
+{
+    auto& parameters = slotParameters[(size_t) slot];
 
     if (modulated)
     {
-        writeModulatedValue (slot, juce::Identifier (parameterId), value);
+        parameters.writeModulated (id, value);
         return;
     }
 
-    auto* element = findSlotElement (effects, slot);
+    // Neither "NOISE" (the lo-fi's noise, the generator's recording) goes to the host.
+    const auto report = ! fromHost && id != QBEffectParameterId::noise && manager != nullptr
+                         && ! QBProgramKind::isStandaloneProgram();
 
-    if (element == nullptr)
+    if (! parameters.writeBase (id, value, report, writeStamps.fetch_add (1, std::memory_order_relaxed)))
         return;
 
-    element->setAttribute (parameterId, (double) value);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        writesPending.store (true, std::memory_order_release);
+        return;
+    }
 
-    if (! fromHost && parameterId != QBIds::Noise::noise && ! QBProgramKind::isStandaloneProgram())
-        reportToHost (*element, slot, parameterId, value);
-
-    refreshModulatedCopy();
-    updateParameterForEffectNode (element, true);
+    // The editor's own writes are stored and reported at once.
+    const juce::ScopedLock sl (lock);
+    storePendingWrites();
+    notifyEffectsGraphChanged();
 }
 
-void QBAudioProcessorGraph::reportToHost (const juce::XmlElement& slotElement, int slot, const juce::String& parameterId, float value)
+void QBAudioProcessorGraph::writeOtherAttribute (int slot, const juce::String& parameterId, float value, bool modulated)
+{
+    // An attribute no effect parameter lives in: no effect reads it and no host parameter shows
+    // it, so only the element keeps it. Modulation never names one.
+    if (modulated || parameterId.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    storePendingWrites();
+
+    if (auto* element = findSlotElement (effects, slot))
+    {
+        element->setAttribute (parameterId, (double) value);
+        notifyEffectsGraphChanged();
+    }
+}
+
+void QBAudioProcessorGraph::handlePendingWrites()
+{
+    if (writesPending.exchange (false, std::memory_order_acq_rel))
+        storePendingWrites();
+}
+
+void QBAudioProcessorGraph::storePendingWrites()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        storePendingWritesOfSlot (slot);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        for (int slot = 0; slot < numSlots; ++slot)
+            reportPendingWritesOfSlot (slot);
+}
+
+void QBAudioProcessorGraph::storePendingWritesOfSlot (int slot)
+{
+    auto* element = findSlotElement (effects, slot);
+
+    struct Added { QBEffectParameterId id; float value; juce::uint64 stamp; };
+    std::array<Added, QBEffectParameterIds::count> added;
+    size_t numAdded = 0;
+
+    auto& parameters = slotParameters[(size_t) slot];
+
+    parameters.takePendingStores ([&] (QBEffectParameterId id, float value, juce::uint64 stamp)
+    {
+        if (element == nullptr)
+            return;
+
+        // The base holds what is stored, also after a write that raced with a new element.
+        parameters.getBase().set (id, (double) value);
+
+        const auto& name = QBEffectParameterIds::getIdentifier (id);
+
+        if (element->hasAttribute (name))
+            element->setAttribute (name, (double) value);
+        else
+            added[numAdded++] = { id, value, stamp };
+    });
+
+    // New attributes go after the others in the order they were first written, as they would
+    // have had each write been stored at once.
+    std::sort (added.begin(), added.begin() + (std::ptrdiff_t) numAdded,
+               [] (const Added& a, const Added& b) { return a.stamp < b.stamp; });
+
+    for (size_t i = 0; i < numAdded; ++i)
+        element->setAttribute (QBEffectParameterIds::getIdentifier (added[i].id), (double) added[i].value);
+}
+
+void QBAudioProcessorGraph::reportPendingWritesOfSlot (int slot)
+{
+    slotParameters[(size_t) slot].takePendingReports ([this, slot] (QBEffectParameterId id, float value)
+    {
+        reportToHost (slot, id, value);
+    });
+}
+
+void QBAudioProcessorGraph::reportToHost (int slot, QBEffectParameterId id, float value)
 {
     if (manager == nullptr)
         return;
 
-    const auto type = QBProcessorBase::readWholeNumber (slotElement, typeId(), effectEmpty);
+    const auto type = (int) slotTypes[(size_t) slot];
     const auto effectId = juce::isPositiveAndBelow (type, numEffectTypes) ? QBIds::effectIds[(size_t) type] : juce::String();
-    const auto compositeId = effectId + " " + parameterId;
+    const auto compositeId = effectId + " " + QBEffectParameterIds::getText (id);
     auto* parameter = getParameter (compositeId + layerPart() + " (" + juce::String (slot + 1) + ")");
 
-    // The host parameter's own write comes back here, from the host, and stores the value as
-    // its range gives it back.
-    if (parameter != nullptr)
-        manager->setExposedParameterValue (parameter, getEffectParameterRange (compositeId).convertTo0to1 (value));
+    if (parameter == nullptr)
+        return;
+
+    const auto range = getEffectParameterRange (compositeId);
+    const auto normalised = range.convertTo0to1 (value);
+
+    // What the host is told comes back from it held within the range: a value beyond it is
+    // stored as the nearer end, as the host parameter's own write would store it. A newer write
+    // of the parameter is left alone.
+    const auto limited = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised));
+
+    if (limited != value && slotParameters[(size_t) slot].getBase().getNumber (id, 0.0) == (double) value)
+        writeParameter (slot, id, limited, false, true);
+
+    manager->tellHostOfParameterValue (parameter, normalised);
 }
 
 //==============================================================================
@@ -824,17 +927,26 @@ QBExposedParameter* QBAudioProcessorGraph::createParameterGetter (const juce::St
     const auto range = getEffectParameterRange (compositeId);
     const auto blank = compositeId.indexOfChar (' ');
     const auto parameterId = blank < 0 ? juce::String() : compositeId.substring (blank + 1);
+    const auto effectId = blank < 0 ? compositeId : compositeId.substring (0, blank);
     const auto name = compositeId + layerPart() + " (" + juce::String (slot + 1) + ")";
+    const auto id = QBEffectParameterIds::find (parameterId);
 
-    const auto readValue = [this, slot, parameterId, range]
+    // A value the slot's element lacks reads as what the parameter's effect runs on then (the
+    // parameter's own default when that effect does not read it).
+    const auto effectType = (int) std::distance (QBIds::effectIds.begin(), std::find (QBIds::effectIds.begin(), QBIds::effectIds.end(), effectId));
+    const auto missing = (float) (id.has_value() ? QBEffectFactory::getDefaultValue (effectType, *id).value_or (plainDefault)
+                                                 : plainDefault);
+
+    // The slot's fixed storage holds the base values with every write: read without a lock.
+    const auto readValue = [this, slot, id, range, missing]
     {
-        const juce::ScopedLock sl (lock);
-        const auto* element = findSlotElement (effects, slot);
+        const auto& parameters = slotParameters[(size_t) slot];
 
-        if (element == nullptr)
+        if (! parameters.hasElement() || ! id.has_value())
             return 0.0f;
 
-        const auto stored = (float) QBProcessorBase::readNumber (*element, parameterId, 0.0);
+        const auto& base = parameters.getBase();
+        const auto stored = base.has (*id) ? (float) base.getNumber (*id, 0.0) : missing;
         return range.convertTo0to1 (juce::jlimit (range.start, range.end, stored));
     };
 
@@ -844,9 +956,17 @@ QBExposedParameter* QBAudioProcessorGraph::createParameterGetter (const juce::St
     description.isDiscrete = true;
     description.isMetaParameter = true;
     description.defaultValue = range.convertTo0to1 (juce::jlimit (range.start, range.end, plainDefault));
-    description.setValue = [this, slot, parameterId, range] (float v)
+    description.setValue = [this, slot, parameterId, id, range] (float v)
     {
-        setParameterValue (slot, parameterId, range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)), false, true);
+        const auto value = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v));
+
+        if (! std::isfinite (value))
+            return;
+
+        if (id.has_value())
+            writeParameter (slot, *id, value, false, true);
+        else
+            setParameterValue (slot, parameterId, value, false, true);
     };
     description.getValue = readValue;
     description.getText = [] (float v, int) { return juce::String (v, 1); };

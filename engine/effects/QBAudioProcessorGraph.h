@@ -2,6 +2,7 @@
 
 #include "core/QBEffectType.h"
 #include "core/qbr/ListenerList.h"
+#include "engine/effects/QBEffectSlotParameters.h"
 #include "engine/performance/QBModulationEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,19 +32,23 @@ class QBProcessorBase;
       instead of deleting it; the message thread deletes retired sequences (at its next rebuild
       or on the framework's half-second timer), and with them the last reference to a removed
       node. A node therefore outlives every block that can still run it.
-    - `lock` (recursive) guards the slot types, bypass flags, on flag, selected slot, both slot
-      XMLs and every structural change; `prepare`, `updateGraph`, the switches, the slot
-      operations, every parameter write and every host read hold it throughout. The audio
-      thread tries it once for the whole of `applyModulations` (a block that finds it taken
-      skips that pass) and takes it for the parameter writes of controller mappings.
+    - `lock` (recursive) guards the slot types, bypass flags, on flag, selected slot, the slot
+      XML and every structural change; `prepare`, `updateGraph`, the switches, the slot
+      operations and everything that reads or changes "Effects" hold it throughout. The audio
+      thread never takes it.
 
     Slot state: "Effects" holds one "S" element per slot ("SlotNum", "type" and one attribute
-    per parameter id, in its own units); it is what the host reads, the state saves and the
-    panels show. "ModulationEffects" is a working copy, made equal to "Effects" after every slot
-    operation and every base write, into which the modulation engines write their values block
-    by block; it is never saved. Modulated writes change its attribute texts in place, in
-    buffers reserved off the audio thread when the copy is made, so steady blocks allocate
-    nothing.
+    per parameter id, in its own units); it is what the state saves and the panels show. Each
+    slot also has fixed storage for its values (`QBEffectSlotParameters`), made with the chain:
+    the base values (what the host reads) and the values its effect runs on (the base with the
+    modulated values over it, the "ModulationEffects" the editor reads through
+    `getModulatedSlotElement`). Parameter writes of any thread change that storage at once,
+    without a lock and without allocating; the effect takes its values at its next block. A
+    base write made off the message thread waits there to be stored into "Effects" and
+    reported to the host: a timer does both on the message thread, and everything that reads or
+    changes "Effects" (the stored form, undo snapshots, slot operations) first stores what
+    waits, in the order the attributes were first written. A base write on the message thread
+    is stored and reported at once, as the editor expects.
     - The framework graph rebuilds its render sequence at once only on the message thread, so
       the chain changes the graph's nodes and connections only there. `prepare` on another
       thread (some hosts prepare on their own threads) sets the graph's buses, rate and block
@@ -89,8 +94,9 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer);
 
     /** Writes what the modulation engines give every modulatable parameter of every occupied
-        slot into the modulated copy, engines 0 to 3 in turn, and has each slot's effect take
-        it. The base values stay. Audio thread, just before `processBlock`. */
+        slot into the values its effect runs on, engines 0 to 3 in turn (the last that applies
+        wins); the effect takes them at its next block. The base values stay. Audio thread,
+        just before `processBlock`; no lock, no allocation. */
     void applyModulations();
 
     /** Selects the slot whose parameters the editor shows (0 to 3; others are ignored) and tells
@@ -142,11 +148,14 @@ public:
         load does not glide, an undo while playing does). */
     void loadSlots (const juce::XmlElement* element, bool valuesAtOnce = false);
 
-    /** Writes one parameter of a slot (0 to 3) in its own units: into "Effects" (`modulated`
-        false), telling the host in a plug-in unless the write came from it (`fromHost`), and
-        making the modulated copy equal to it again; or into "ModulationEffects" only
-        (`modulated` true). Either way the slot's effect takes the element at once. A slot
-        without an element, or a value that is not finite, changes nothing. */
+    /** Writes one parameter of a slot (0 to 3) in its own units: a base value (`modulated`
+        false), which the slot's effect runs on again with no modulated value over it, and which
+        is stored into "Effects" and, in a plug-in unless the write came from the host
+        (`fromHost`), reported to the host; or a modulated value (`modulated` true), which only
+        the effect runs on. Any thread; the effect takes the value at its next block. Off the
+        message thread nothing waits or allocates: storing and reporting follow on the message
+        thread; on it they happen at once. A slot without an element, or a value that is not
+        finite, changes nothing. */
     void setParameterValue (int slot, const juce::String& parameterId, float value, bool modulated, bool fromHost);
 
     /** A new host parameter for one composite id of one slot (ownership passes to the caller,
@@ -160,8 +169,17 @@ public:
     /** A copy of a slot's base element, or null when the slot has none. */
     std::unique_ptr<juce::XmlElement> getSlotElement (int slot) const;
 
-    /** A copy of a slot's element in the modulated copy, or null when the slot has none. */
+    /** A copy of a slot's element with the modulated values its effect runs on over the base
+        ones, or null when the slot has none. */
     std::unique_ptr<juce::XmlElement> getModulatedSlotElement (int slot) const;
+
+    /** The fixed storage of a slot's values (base, what its effect runs on, writes waiting). */
+    const QBEffectSlotParameters& getSlotParameters (int slot) const  { return slotParameters[(size_t) slot]; }
+
+    /** Stores the base writes that wait into "Effects" and, on the message thread, reports them
+        to the host. Everything that reads "Effects" does this first; the chain's timer does it
+        on the message thread. */
+    void storePendingWrites();
 
     int getSlotType (int slot) const                { return slotTypes[(size_t) slot]; }
     int getSelectedSlot() const noexcept            { return selectedSlot; }
@@ -177,7 +195,8 @@ public:
     Node* getIONode (IONode which) const            { return ioNodes[(size_t) which].get(); }
     juce::AudioProcessorGraph& getFrameworkGraph() noexcept { return *graph; }
 
-    /** Replaces `destination` by a copy of the base slot XML ("Effects"), under the lock. */
+    /** Replaces `destination` by a copy of the base slot XML ("Effects"), under the lock, with
+        every write stored. */
     void copyEffects (juce::XmlElement& destination) const;
 
     juce::CriticalSection& getLock() noexcept       { return lock; }
@@ -197,6 +216,16 @@ private:
         QBAudioProcessorGraph& chain;
     };
 
+    /** Stores and reports, on the message thread, the base writes made on other threads. */
+    struct PendingWritesTimer : public juce::Timer
+    {
+        explicit PendingWritesTimer (QBAudioProcessorGraph& c) : chain (c) {}
+        void timerCallback() override       { chain.handlePendingWrites(); }
+        QBAudioProcessorGraph& chain;
+    };
+
+    static constexpr int pendingWritesIntervalMs = 25;
+
     static bool canChangeNodesHere();
 
     void finishPreparation();
@@ -213,30 +242,33 @@ private:
     void reapplyStoredSlots (bool atOnce);
     void applySlotElement (const juce::XmlElement* slotElement, bool notify, bool atOnce);
     void notifyEffectsGraphChanged();
-    void refreshModulatedCopy();
+    void refreshSlotValues();
+    void handlePendingWrites();
+    void storePendingWritesOfSlot (int slot);
+    void reportPendingWritesOfSlot (int slot);
+    void writeParameter (int slot, QBEffectParameterId id, float value, bool modulated, bool fromHost);
+    void writeOtherAttribute (int slot, const juce::String& parameterId, float value, bool modulated);
 
     void emptySlotXml (int slot);
     juce::XmlElement* appendSlotElement (const juce::XmlElement& source, int slot);
     void removeNamesOfEffect (int effectType, int slot);
     bool belongsToSlot (const juce::String& name, int effectType, int slot) const;
     juce::String layerPart() const;
-    void reportToHost (const juce::XmlElement& slotElement, int slot, const juce::String& parameterId, float value);
-    void writeModulatedValue (int slot, const juce::Identifier& parameterId, float value);
+    void reportToHost (int slot, QBEffectParameterId id, float value);
 
     static juce::XmlElement* findSlotElement (const juce::XmlElement& xml, int slot) noexcept;
 
-    /** One modulatable parameter of one slot's effect: the attribute it lives in and its
-        target name with the engines' lookup key, built once per chain. */
+    /** One modulatable parameter of one slot's effect: the value it writes and its target
+        name with the engines' lookup key, built once per chain. */
     struct ModulationTarget
     {
-        juce::Identifier parameterId;
+        QBEffectParameterId parameterId;
         QBModulationEngine::TargetKey key;
     };
 
     void buildModulationTargets();
 
     juce::XmlElement effects { "Effects" };
-    juce::XmlElement modulationEffects { "ModulationEffects" };
     QBManager* manager;
     const juce::int8 layerIndex;
     std::unique_ptr<juce::AudioProcessorGraph> graph;
@@ -262,12 +294,16 @@ private:
     std::map<juce::String, QBExposedParameter*> exposedParameters;
 
     // Per slot and effect type, the parameters the modulation engines may move, in the order
-    // they are asked; and per slot, its element in the modulated copy (null when it has none).
+    // they are asked.
     std::array<std::array<std::vector<ModulationTarget>, numEffectTypes>, numSlots> modulationTargets;
-    std::array<juce::XmlElement*, numSlots> modulatedSlotElements {};
+
+    std::array<QBEffectSlotParameters, numSlots> slotParameters;
+    std::atomic<juce::uint64> writeStamps { 0 };      // orders the attributes writes add
+    std::atomic<bool> writesPending { false };        // a base write waits for the timer
 
     juce::MidiBuffer graphMidi;   // MIDI never reaches the effects: the graph gets none
     DeferredRebuild deferredRebuild { *this };
+    PendingWritesTimer pendingWritesTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QBAudioProcessorGraph)
 };

@@ -1,31 +1,13 @@
 #include "engine/effects/QBChorus.h"
 
-#include "core/QBIdentifiers.h"
-
 QBChorus::QBChorus()
-    : QBProcessorBase (effectChorus),
-      rateId (QBIds::Chorus::rate),
-      depthId (QBIds::Chorus::depth),
-      dryWetId (QBIds::dryWet)
+    : QBProcessorBase (effectChorus)
 {
     chorus.setMix (1.0f);
     setWetProportion (defaultWet);
 }
 
 QBChorus::~QBChorus() = default;
-
-void QBChorus::updateParameters (const juce::XmlElement& slot)
-{
-    if (! holdsThisEffect (slot))
-        return;
-
-    const juce::ScopedLock sl (lock);
-
-    // Held where the framework's chorus accepts them; only damaged state holds others.
-    newRate.store (juce::jlimit (0.0f, 99.99f, (float) readNumber (slot, rateId, defaultRate)));
-    newDepth.store (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, depthId, defaultDepth)));
-    setWetProportion ((float) readNumber (slot, dryWetId, defaultWet));
-}
 
 void QBChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -34,8 +16,9 @@ void QBChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
     chorus.prepare (processSpec);
     chorus.setCentreDelay (centreDelayMs);
     chorus.setFeedback (feedback);
-    chorus.setRate (appliedRate = newRate.load());
-    chorus.setDepth (appliedDepth = newDepth.load());
+    takeParameterChange();
+    appliedRate = appliedDepth = -1.0f;
+    takeNewSettings();
 
     // A prepared chorus starts at its settings instead of gliding from the framework's own.
     chorus.reset();
@@ -46,19 +29,26 @@ void QBChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 
 void QBChorus::takeNewSettings()
 {
-    const auto jump = takeJumpRequest();
-    const auto rate = newRate.load();
-    const auto depth = newDepth.load();
+    using Id = QBEffectParameterId;
+    const auto& values = getParameterValues();
+
+    // Held where the framework's chorus accepts them; only damaged state holds others.
+    const auto rate = juce::jlimit (0.0f, 99.99f, (float) values.getNumber (Id::rate, defaultRate));
+    const auto depth = juce::jlimit (0.0f, 1.0f, (float) values.getNumber (Id::depth, defaultDepth));
+    setWetProportion ((float) values.getNumber (Id::dryWet, defaultWet));
 
     if (rate != appliedRate)
         chorus.setRate (appliedRate = rate);
 
     if (depth != appliedDepth)
         chorus.setDepth (appliedDepth = depth);
+}
 
+void QBChorus::settleDepth()
+{
     // The framework's chorus glides its depth over 50 ms, and only its reset sets it there at
     // once (emptying its few milliseconds of delay, which a built or loaded slot has no use for).
-    if (jump && appliedDepth != settledDepth)
+    if (appliedDepth != settledDepth)
     {
         chorus.reset();
         settledDepth = appliedDepth;
@@ -70,7 +60,13 @@ void QBChorus::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // The chorus's feedback rings out into numbers too small to be normal, which cost the
     // processor dearly: they are taken as zero.
     const juce::ScopedNoDenormals noDenormals;
-    takeNewSettings();
+    const auto jump = takeJumpRequest();
+
+    if (takeParameterChange())
+        takeNewSettings();
+
+    if (jump)
+        settleDepth();
 
     processWetAndDry (buffer, (int) processSpec.numChannels, [this] (juce::dsp::AudioBlock<float> piece)
     {

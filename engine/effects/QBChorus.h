@@ -2,18 +2,16 @@
 
 #include "engine/effects/QBProcessorBase.h"
 
-#include <atomic>
-
 /**
     The chorus of an effect slot ("CHORUS"): the framework's chorus, fully wet, with a fixed
     centre delay of 1 ms and feedback of 0.45, blended with the dry signal by the inherited mixer.
     "RATE" (Hz, 2 when missing) and "DEPTH" (0.02) move its delay; "DRY_WET" (0.75) is held
     within 0 to 1.
 
-    Threads: `updateParameters` runs on whichever thread writes a parameter and only stores the
-    new rate, depth and wet proportion (atomics, under `lock`); the audio thread hands them to the
-    chorus at the start of its next block and alone touches the chorus and the mixer.
-    `prepareToPlay` (which allocates the chorus's delay line) and `reset` run while no block does.
+    Threads: the settings live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread; the audio thread hands them to the chorus at the start of the next block after
+    they changed and alone touches the chorus and the mixer. `prepareToPlay` (which allocates the
+    chorus's delay line) and `reset` run while no block does.
 */
 class QBChorus : public QBProcessorBase
 {
@@ -27,8 +25,6 @@ public:
     QBChorus();
     ~QBChorus() override;
 
-    void updateParameters (const juce::XmlElement& slot) override;
-
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using QBProcessorBase::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -36,13 +32,10 @@ public:
 
 private:
     void takeNewSettings();
-
-    const juce::Identifier rateId, depthId, dryWetId;
+    void settleDepth();
 
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     juce::dsp::Chorus<float> chorus;
-
-    std::atomic<float> newRate { defaultRate }, newDepth { defaultDepth };
     float appliedRate = -1.0f, appliedDepth = -1.0f;
     float settledDepth = -1.0f;   // the depth the chorus last stood at without a glide
 

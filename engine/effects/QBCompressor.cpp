@@ -1,15 +1,8 @@
 #include "engine/effects/QBCompressor.h"
 
-#include "core/QBIdentifiers.h"
-
 namespace
 {
     constexpr float minimumDb = -100.0f;
-    constexpr double defaultThresholdGain = 0.2238721;   // -13 dB
-    constexpr double defaultRatio = 2.0;
-    constexpr double defaultAttackMs = 2.0;
-    constexpr double defaultReleaseMs = 300.0;
-    constexpr double defaultDryWet = 1.0;
 }
 
 QBCompressor::QBCompressor()
@@ -24,7 +17,8 @@ void QBCompressor::prepareToPlay (double sampleRate, int maximumExpectedSamplesP
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
                                         (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
-    const juce::ScopedLock sl (lock);
+    takeParameterChange();
+    takeNewSettings();
     compressor.prepare (spec);
     preparedChannels = (int) spec.numChannels;
     prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
@@ -32,7 +26,14 @@ void QBCompressor::prepareToPlay (double sampleRate, int maximumExpectedSamplesP
 
 void QBCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedLock sl (lock);
+    // The compressor's settings take effect at once; a jump only concerns the dry/wet mixer.
+    takeJumpRequest();
+
+    if (takeParameterChange())
+        takeNewSettings();
+
+    if (resetPending.exchange (false))
+        compressor.reset();
 
     std::array<float, numMeteredChannels> peaksIn {}, peaksOut {};
     measurePeaks (buffer, peaksIn);
@@ -58,23 +59,25 @@ void QBCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
 void QBCompressor::reset()
 {
-    const juce::ScopedLock sl (lock);
-    compressor.reset();
+    resetPending.store (true);
 }
 
-void QBCompressor::updateParameters (const juce::XmlElement& slot)
+float QBCompressor::getThresholdDb() const noexcept
 {
-    if (! holdsThisEffect (slot))
-        return;
+    const auto gain = getParameterValues().getNumber (QBEffectParameterId::threshold, defaultThresholdGain);
+    return juce::Decibels::gainToDecibels ((float) gain, minimumDb);
+}
 
-    const juce::ScopedLock sl (lock);
+void QBCompressor::takeNewSettings()
+{
+    using Id = QBEffectParameterId;
+    const auto& values = getParameterValues();
 
-    thresholdDb = juce::Decibels::gainToDecibels ((float) readNumber (slot, QBIds::Compressor::threshold, defaultThresholdGain), minimumDb);
-    compressor.setThreshold (thresholdDb);
-    compressor.setRatio ((float) readNumber (slot, QBIds::Compressor::ratio, defaultRatio));
-    compressor.setAttack ((float) readNumber (slot, QBIds::Compressor::attack, defaultAttackMs));
-    compressor.setRelease ((float) readNumber (slot, QBIds::Compressor::release, defaultReleaseMs));
-    setWetProportion ((float) readNumber (slot, QBIds::dryWet, defaultDryWet));
+    compressor.setThreshold (getThresholdDb());
+    compressor.setRatio ((float) values.getNumber (Id::ratio, defaultRatio));
+    compressor.setAttack ((float) values.getNumber (Id::attack, defaultAttackMs));
+    compressor.setRelease ((float) values.getNumber (Id::release, defaultReleaseMs));
+    setWetProportion ((float) values.getNumber (Id::dryWet, defaultDryWet));
 }
 
 void QBCompressor::measurePeaks (const juce::AudioBuffer<float>& buffer, std::array<float, numMeteredChannels>& peaks)

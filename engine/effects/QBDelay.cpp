@@ -1,6 +1,5 @@
 #include "engine/effects/QBDelay.h"
 
-#include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
 #include "core/QBProgramKind.h"
 
@@ -8,12 +7,6 @@
 
 namespace
 {
-    constexpr double defaultTimeMs = 500.0;
-    constexpr int defaultLeftRate = 7;
-    constexpr int defaultRightRate = 4;
-    constexpr double defaultFeedback = 0.5;
-    constexpr double defaultSpread = 0.75;
-    constexpr double defaultDryWet = 0.1;
     constexpr int dottedWholeDivision = 0;   // "1/1D": the lines hold this much
 
     // Stored "SYNC_RATE_*" values (a 15-entry scheme the program reads but never writes) and the
@@ -124,6 +117,9 @@ void QBDelay::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
 {
     {
         const juce::ScopedLock sl (lock);
+        takeParameterChange();
+        readParameters (getParameterValues());
+        setWetProportion ((float) getParameterValues().getNumber (QBEffectParameterId::dryWet, defaultDryWet));
         sampleRate = (int) newSampleRate;
         spec = { newSampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock),
                  (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
@@ -173,9 +169,13 @@ void QBDelay::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
 
-    // The targets were set with the values; the playhead's lengths belong to the thread that
-    // changes the tempo, so the audio thread only ends the glides.
-    if (takeJumpRequest())
+    const auto jump = takeJumpRequest();
+
+    if (takeParameterChange())
+        takeSettings();
+
+    // The targets were set with the values: a jump only ends the glides.
+    if (jump)
         for (auto* ramps : { &leftTimes, &rightTimes, &feedbacks, &spreads })
             for (auto& ramp : *ramps)
                 ramp.setCurrentAndTargetValue (ramp.getTargetValue());
@@ -228,37 +228,40 @@ void QBDelay::reset()
 }
 
 //==============================================================================
-void QBDelay::updateParameters (const juce::XmlElement& slot)
+void QBDelay::parameterValuesUpdated()
 {
-    if (! holdsThisEffect (slot))
-        return;
-
-    const juce::ScopedLock sl (lock);
-    readParameters (slot);
-    applyDelaySettings (false);
-    setWetProportion ((float) readNumber (slot, QBIds::dryWet, defaultDryWet));
+    // Applied at once, as an element's values always were: the times start gliding now.
+    takeSettings();
 }
 
-void QBDelay::readParameters (const juce::XmlElement& slot)
+void QBDelay::takeSettings()
 {
-    using namespace QBIds::Delay;
+    const juce::ScopedLock sl (lock);
+    readParameters (getParameterValues());
+    applyDelaySettings (false);
+    setWetProportion ((float) getParameterValues().getNumber (QBEffectParameterId::dryWet, defaultDryWet));
+}
 
-    const auto division = [&slot] (const juce::Identifier& rate, const juce::Identifier& syncRate, int fallback)
+void QBDelay::readParameters (const QBEffectParameterValues& values)
+{
+    using Id = QBEffectParameterId;
+
+    const auto division = [&values] (Id rate, Id syncRate, int fallback)
     {
-        if (slot.hasAttribute (syncRate))
+        if (values.has (syncRate))
         {
-            const auto stored = readNumber (slot, syncRate, fallback);
+            const auto stored = values.getNumber (syncRate, fallback);
             return std::abs (stored) < 1000.0 ? divisionFromSyncRate ((int) roundHalfToEven (stored)) : syncRateFallbackDivision;
         }
 
-        return divisionFromRate (readNumber (slot, rate, fallback));
+        return divisionFromRate (values.getNumber (rate, fallback));
     };
 
-    leftTime = (float) readNumber (slot, timeLeft, defaultTimeMs);
-    leftDivision = division (rateLeft, syncRateLeft, defaultLeftRate);
-    rightTime = (float) readNumber (slot, timeRight, defaultTimeMs);
-    rightDivision = division (rateRight, syncRateRight, defaultRightRate);
-    feedback = (float) readNumber (slot, QBIds::Delay::feedback, defaultFeedback);
-    spread = (float) readNumber (slot, QBIds::Delay::spread, defaultSpread);
-    sync = ! QBProgramKind::isStandaloneProgram() && readSwitch (slot, QBIds::Delay::sync, true);
+    leftTime = (float) values.getNumber (Id::timeLeft, defaultTimeMs);
+    leftDivision = division (Id::rateLeft, Id::syncRateLeft, defaultLeftRate);
+    rightTime = (float) values.getNumber (Id::timeRight, defaultTimeMs);
+    rightDivision = division (Id::rateRight, Id::syncRateRight, defaultRightRate);
+    feedback = (float) values.getNumber (Id::feedback, defaultFeedback);
+    spread = (float) values.getNumber (Id::spread, defaultSpread);
+    sync = ! QBProgramKind::isStandaloneProgram() && values.getSwitch (Id::sync, defaultSync);
 }

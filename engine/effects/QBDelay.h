@@ -24,9 +24,11 @@ class QBManager;
     the synced times glide to the new tempo as any time change does, so that a host ramping its
     tempo block by block never silences the delay.
 
-    Threads: the updater runs on any thread, tempo changes arrive on the message thread,
-    `prepareToPlay` never overlaps a block. `lock` guards the settings, the ramps and `lines`;
-    the updater, `applyDelaySettings`, `processBlock`, `reset` and `prepareToPlay` hold it
+    Threads: the settings live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread; the updater applies an element's at once, and the audio thread takes changed ones
+    at the start of its next block. Tempo changes arrive on the message thread, `prepareToPlay`
+    never overlaps a block. `lock` guards the settings as applied, the ramps and `lines`; the
+    updater, `applyDelaySettings`, `processBlock`, `reset` and `prepareToPlay` hold it
     (preparation makes its lines before taking it).
 */
 class QBDelay : public QBProcessorBase,
@@ -37,6 +39,15 @@ public:
     static constexpr int beatDivision = 21;
     static constexpr double longestDelaySeconds = 12.0;
     static constexpr double timeRampSeconds = 0.01;   // feedback and spread: the base's glide
+
+    // What the delay runs on when its element lacks a value.
+    static constexpr double defaultTimeMs = 500.0;
+    static constexpr int defaultLeftRate = 7;    // "1/4"
+    static constexpr int defaultRightRate = 4;   // "1/2"
+    static constexpr double defaultFeedback = 0.5;
+    static constexpr double defaultSpread = 0.75;
+    static constexpr bool defaultSync = true;
+    static constexpr double defaultDryWet = 0.1;
 
     /** `manager` gives the tempo; without one (tests) the delay keeps its own, 120 BPM. */
     explicit QBDelay (QBManager* manager);
@@ -49,9 +60,8 @@ public:
     /** Clears both lines. */
     void reset() override;
 
-    /** Applies "TIME_LEFT", "RATE_LEFT" (or "SYNC_RATE_LEFT"), their right-hand twins,
-        "FEEDBACK", "SPREAD", "SYNC" and "DRY_WET". */
-    void updateParameters (const juce::XmlElement& slot) override;
+    // Its values: "TIME_LEFT", "RATE_LEFT" (or "SYNC_RATE_LEFT"), their right-hand twins,
+    // "FEEDBACK", "SPREAD", "SYNC" and "DRY_WET".
 
     /** Gives the ramps the times (and feedback and spread) of the present settings; `snap`
         jumps there at once, otherwise they glide. */
@@ -97,7 +107,9 @@ private:
     int currentMaximumDelay();
     float timeInSamples (float timeMs, int division) const;
     void runPass (Line& line, int ownChannel, ChannelRamps& times, juce::dsp::AudioBlock<float> block);
-    void readParameters (const juce::XmlElement& slot);
+    void parameterValuesUpdated() override;
+    void takeSettings();
+    void readParameters (const QBEffectParameterValues& values);
 
     QBManager* manager;
     std::unique_ptr<QBPlayhead> ownPlayhead;   // only without a manager

@@ -1,7 +1,5 @@
 #include "engine/effects/QBDistortion.h"
 
-#include "core/QBIdentifiers.h"
-
 #include <cmath>
 
 namespace
@@ -28,39 +26,38 @@ double signOf (double x) noexcept
 } // namespace
 
 QBDistortion::QBDistortion()
-    : QBProcessorBase (effectDistortion),
-      driveId (QBIds::Distortion::drive),
-      dryWetId (QBIds::dryWet)
+    : QBProcessorBase (effectDistortion)
 {
     setWetProportion (defaultWet);
 }
 
 QBDistortion::~QBDistortion() = default;
 
-void QBDistortion::updateParameters (const juce::XmlElement& slot)
-{
-    if (! holdsThisEffect (slot))
-        return;
-
-    const juce::ScopedLock sl (lock);
-    newDrive.store (juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, driveId, defaultDrive)));
-    setWetProportion ((float) readNumber (slot, dryWetId, defaultWet));
-}
-
 void QBDistortion::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Preparing starts the drive from its default; the chain then applies the slot's stored values.
-    newDrive.store (defaultDrive);
+    // A prepared distortion starts at its drive.
     drive.reset (glideLengthInSamples (sampleRate));
-    drive.setCurrentAndTargetValue (defaultDrive);
+    takeParameterChange();
+    takeNewSettings();
+    drive.setCurrentAndTargetValue (drive.getTargetValue());
 
     prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void QBDistortion::takeNewSettings() noexcept
+{
+    using Id = QBEffectParameterId;
+    const auto& values = getParameterValues();
+    drive.setTargetValue (juce::jlimit (0.0f, 1.0f, (float) values.getNumber (Id::drive, defaultDrive)));
+    setWetProportion ((float) values.getNumber (Id::dryWet, defaultWet));
 }
 
 void QBDistortion::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto jump = takeJumpRequest();
-    drive.setTargetValue (newDrive.load());
+
+    if (takeParameterChange())
+        takeNewSettings();
 
     if (jump)
         drive.setCurrentAndTargetValue (drive.getTargetValue());

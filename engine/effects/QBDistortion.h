@@ -3,7 +3,6 @@
 #include "engine/effects/QBProcessorBase.h"
 
 #include <array>
-#include <atomic>
 
 /**
     The distortion of an effect slot ("DISTORTION"): a sine-shaping saturator in double
@@ -22,9 +21,9 @@
     The dither's generator and the silence guard's counters belong to each instance, so that
     instances on different threads never share state.
 
-    Threads: `updateParameters` runs on whichever thread writes a parameter and only stores the
-    new drive and wet proportion (atomics, under `lock`). The audio thread takes them at the start
-    of its next block and alone touches the glide, the mixer and the shaper's state.
+    Threads: the drive and wet proportion live in the effect's parameter values
+    (`QBProcessorBase`), written from any thread. The audio thread takes them at the start of the
+    next block after they changed and alone touches the glide, the mixer and the shaper's state.
     `prepareToPlay` (which allocates the mixer) and `reset` run while no block does.
 */
 class QBDistortion : public QBProcessorBase
@@ -35,8 +34,6 @@ public:
 
     QBDistortion();
     ~QBDistortion() override;
-
-    void updateParameters (const juce::XmlElement& slot) override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using QBProcessorBase::processBlock;
@@ -76,14 +73,11 @@ private:
 
     void shape (juce::dsp::AudioBlock<float> block, const Shape& shape);
     double shapeSample (double x, const Shape& shape, ChannelState& channel) noexcept;
-
-    const juce::Identifier driveId, dryWetId;
+    void takeNewSettings() noexcept;
 
     juce::SmoothedValue<float> drive { defaultDrive };
     std::array<ChannelState, 2> channels;
     DitherGenerator ditherGenerator;
-
-    std::atomic<float> newDrive { defaultDrive };
 
     JUCE_DECLARE_NON_COPYABLE (QBDistortion)
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QBManager;
 
@@ -18,6 +19,10 @@ namespace QBEffectFactory
 
     /** The name the effect of `type` answers with (`getName`), or "" when `type` names none. */
     juce::String getIdentifier (int type);
+
+    /** The value the effect of `type` runs on for a parameter its slot element lacks, or none
+        when that effect does not read the parameter. */
+    std::optional<double> getDefaultValue (int type, QBEffectParameterId parameter) noexcept;
 
     /** A new effect of `type`, or null when `type` names none. `layerIndex` is the chain's
         layer, 0 to 3, or -1 for the master chain. */

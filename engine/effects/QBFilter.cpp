@@ -1,27 +1,11 @@
 #include "engine/effects/QBFilter.h"
 
-#include "core/QBIdentifiers.h"
-
 QBFilter::QBFilter()
-    : QBProcessorBase (effectFilter),
-      frequencyId (QBIds::Filter::frequency),
-      resonanceId (QBIds::Filter::resonance),
-      typeId (QBIds::Filter::type)
+    : QBProcessorBase (effectFilter)
 {
 }
 
 QBFilter::~QBFilter() = default;
-
-void QBFilter::updateParameters (const juce::XmlElement& slot)
-{
-    if (! holdsThisEffect (slot))
-        return;
-
-    const juce::ScopedLock sl (lock);
-    newType.store (readWholeNumber (slot, typeId, 0));
-    newCutoff.store ((float) readNumber (slot, frequencyId, defaultCutoff));
-    newResonance.store ((float) readNumber (slot, resonanceId, defaultResonance));
-}
 
 void QBFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -29,15 +13,13 @@ void QBFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
              (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock),
              (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
 
-    // Preparing starts from the defaults; the chain then applies the slot's stored values.
-    newCutoff.store (defaultCutoff);
-    newResonance.store (defaultResonance);
-
+    // A prepared filter starts at its settings.
     const auto glide = glideLengthInSamples (sampleRate);
     cutoff.reset (glide);
-    cutoff.setCurrentAndTargetValue (limitCutoff (defaultCutoff));
     resonance.reset (glide);
-    resonance.setCurrentAndTargetValue (defaultResonance);
+    takeParameterChange();
+    takeNewSettings();
+    standAtTargets();
 
     filter.prepare (processSpec);
 }
@@ -47,7 +29,13 @@ void QBFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // A ringing filter decays through subnormal numbers, which are slow and no use: flush them
     // here too, not only where the instrument's block does.
     const juce::ScopedNoDenormals noDenormals;
-    takeNewSettings();
+    const auto jump = takeJumpRequest();
+
+    if (takeParameterChange())
+        takeNewSettings();
+
+    if (jump)
+        standAtTargets();
 
     const auto numSamples = buffer.getNumSamples();
     filter.setCutoffFrequency (cutoff.skip (numSamples));
@@ -80,16 +68,17 @@ float QBFilter::limitCutoff (float frequency) const noexcept
 
 void QBFilter::takeNewSettings() noexcept
 {
-    const auto jump = takeJumpRequest();
-    filter.setType (toFilterType (newType.load()));
+    using Id = QBEffectParameterId;
+    const auto& values = getParameterValues();
+    filter.setType (toFilterType (values.getWholeNumber (Id::type, defaultType)));
 
     // A glide restarts from where it stands only when its target changes.
-    cutoff.setTargetValue (limitCutoff (newCutoff.load()));
-    resonance.setTargetValue (juce::jmax (lowestResonance, newResonance.load()));
+    cutoff.setTargetValue (limitCutoff ((float) values.getNumber (Id::frequency, defaultCutoff)));
+    resonance.setTargetValue (juce::jmax (lowestResonance, (float) values.getNumber (Id::resonance, defaultResonance)));
+}
 
-    if (jump)
-    {
-        cutoff.setCurrentAndTargetValue (cutoff.getTargetValue());
-        resonance.setCurrentAndTargetValue (resonance.getTargetValue());
-    }
+void QBFilter::standAtTargets() noexcept
+{
+    cutoff.setCurrentAndTargetValue (cutoff.getTargetValue());
+    resonance.setCurrentAndTargetValue (resonance.getTargetValue());
 }

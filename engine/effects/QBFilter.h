@@ -2,8 +2,6 @@
 
 #include "engine/effects/QBProcessorBase.h"
 
-#include <atomic>
-
 /**
     The filter of an effect slot ("FILTER"): a resonant low-pass, band-pass or high-pass (JUCE's
     topology-preserving state-variable filter, "TYPE" 0, 1, 2; any other type is low-pass) whose
@@ -16,23 +14,22 @@
     (15001 Hz lies above the Nyquist frequency at 22.05 kHz), and the resonance above 0.01 (none
     or a negative one would divide by zero or grow without bound).
 
-    Threads: `updateParameters` runs on whichever thread writes a parameter; it only stores the
-    new settings (atomics, under `lock` so that two updates never mix). The audio thread takes
-    them at the start of its next block and alone touches the glides and the filter.
-    `prepareToPlay` and `reset` run while no block does.
+    Threads: the settings live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread. The audio thread takes them at the start of the next block after they changed
+    and alone touches the glides and the filter. `prepareToPlay` and `reset` run while no block
+    does.
 */
 class QBFilter : public QBProcessorBase
 {
 public:
     static constexpr float defaultCutoff = 15001.0f;
     static constexpr float defaultResonance = 1.0f;
+    static constexpr int defaultType = 0;   // low-pass
     static constexpr float lowestCutoff = 20.0f;
     static constexpr float lowestResonance = 0.01f;
 
     QBFilter();
     ~QBFilter() override;
-
-    void updateParameters (const juce::XmlElement& slot) override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using QBProcessorBase::processBlock;
@@ -45,16 +42,12 @@ private:
     static FilterType toFilterType (int type) noexcept;
     float limitCutoff (float frequency) const noexcept;
     void takeNewSettings() noexcept;
-
-    const juce::Identifier frequencyId, resonanceId, typeId;
+    void standAtTargets() noexcept;
 
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     juce::dsp::StateVariableTPTFilter<float> filter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff { defaultCutoff };
     juce::SmoothedValue<float> resonance { defaultResonance };
-
-    std::atomic<int> newType { 0 };
-    std::atomic<float> newCutoff { defaultCutoff }, newResonance { defaultResonance };
 
     JUCE_DECLARE_NON_COPYABLE (QBFilter)
 };

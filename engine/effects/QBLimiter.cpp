@@ -1,12 +1,8 @@
 #include "engine/effects/QBLimiter.h"
 
-#include "core/QBIdentifiers.h"
-
 namespace
 {
     constexpr float minimumDb = -100.0f;
-    constexpr double defaultThresholdGain = 1.0;   // 0 dB
-    constexpr double defaultReleaseMs = 100.0;
 }
 
 QBLimiter::QBLimiter()
@@ -18,11 +14,13 @@ QBLimiter::~QBLimiter() = default;
 
 void QBLimiter::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock sl (lock);
-
     spec = { newSampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) };
+
+    // Settings first: preparing the limiter sets its make-up gain at their threshold at once.
+    takeParameterChange();
+    takeNewSettings();
     limiter.prepare (spec);
-    settledThresholdDb = thresholdDb;
+    settledThresholdDb = appliedThresholdDb;
     sampleRate = spec.sampleRate;
 
     if (sampleRate > 0.0)
@@ -31,15 +29,19 @@ void QBLimiter::prepareToPlay (double newSampleRate, int maximumExpectedSamplesP
 
 void QBLimiter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedLock sl (lock);
+    const auto jump = takeJumpRequest();
 
-    // The framework's limiter glides its make-up gain over a millisecond, and only its reset
-    // sets it at once: from the default threshold that glide starts up to 10 dB too loud.
-    if (takeJumpRequest() && thresholdDb != settledThresholdDb)
+    if (takeParameterChange())
+        takeNewSettings();
+
+    if (resetPending.exchange (false))
     {
         limiter.reset();
-        settledThresholdDb = thresholdDb;
+        settledThresholdDb = appliedThresholdDb;
     }
+
+    if (jump)
+        settleMakeUpGain();
 
     juce::dsp::AudioBlock<float> block (buffer);
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
@@ -50,20 +52,37 @@ void QBLimiter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
 void QBLimiter::reset()
 {
-    const juce::ScopedLock sl (lock);
-    limiter.reset();
+    resetPending.store (true);
 }
 
-void QBLimiter::updateParameters (const juce::XmlElement& slot)
+float QBLimiter::getThresholdDb() const noexcept
 {
-    if (! holdsThisEffect (slot))
-        return;
+    const auto gain = getParameterValues().getNumber (QBEffectParameterId::threshold, defaultThresholdGain);
+    return juce::Decibels::gainToDecibels ((float) gain, minimumDb);
+}
 
-    const juce::ScopedLock sl (lock);
+bool QBLimiter::compensatesGain() const noexcept
+{
+    return getParameterValues().getSwitch (QBEffectParameterId::compensateGain, defaultCompensateGain);
+}
 
-    thresholdDb = juce::Decibels::gainToDecibels ((float) readNumber (slot, QBIds::Limiter::threshold, defaultThresholdGain), minimumDb);
+void QBLimiter::takeNewSettings()
+{
+    const auto thresholdDb = getThresholdDb();
+    appliedThresholdDb = thresholdDb;
     limiter.setThreshold (thresholdDb);
-    limiter.setRelease ((float) readNumber (slot, QBIds::Limiter::release, defaultReleaseMs));
-    compensateGain = readSwitch (slot, QBIds::Limiter::compensateGain, true);
+    limiter.setRelease ((float) getParameterValues().getNumber (QBEffectParameterId::release, defaultReleaseMs));
+    compensateGain = compensatesGain();
     thresholdGain.setTargetValue (juce::Decibels::decibelsToGain (thresholdDb, minimumDb));
+}
+
+void QBLimiter::settleMakeUpGain()
+{
+    // The framework's limiter glides its make-up gain over a millisecond, and only its reset
+    // sets it at once: from the default threshold that glide starts up to 10 dB too loud.
+    if (appliedThresholdDb != settledThresholdDb)
+    {
+        limiter.reset();
+        settledThresholdDb = appliedThresholdDb;
+    }
 }

@@ -1,7 +1,5 @@
 #include "engine/effects/QBLoFi.h"
 
-#include "core/QBIdentifiers.h"
-
 #include <cmath>
 
 namespace
@@ -12,10 +10,6 @@ constexpr float smallestDraw = 1.1754944e-38f;
 
 QBLoFi::QBLoFi()
     : QBProcessorBase (effectLoFi),
-      noiseId (QBIds::LoFi::noise),
-      bitId (QBIds::LoFi::bit),
-      rateId (QBIds::LoFi::rate),
-      dryWetId (QBIds::dryWet),
       noise (512)   // the mixer's block until it is prepared
 {
     setWetProportion (defaultWet);
@@ -23,29 +17,25 @@ QBLoFi::QBLoFi()
 
 QBLoFi::~QBLoFi() = default;
 
-void QBLoFi::updateParameters (const juce::XmlElement& slot)
-{
-    if (! holdsThisEffect (slot))
-        return;
-
-    const juce::ScopedLock sl (lock);
-    noiseLevel.store ((float) readNumber (slot, noiseId, defaultNoise));
-    bits.store (juce::jmax (1, readWholeNumber (slot, bitId, defaultBits)));
-    holdLength.store (readWholeNumber (slot, rateId, defaultHoldLength));
-    setWetProportion ((float) readNumber (slot, dryWetId, defaultWet));
-}
-
 void QBLoFi::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    setWetProportion ((float) getParameterValues().getNumber (QBEffectParameterId::dryWet, defaultWet));
     noise.assign ((size_t) juce::jmax (1, maximumExpectedSamplesPerBlock), 0.0f);
     prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QBLoFi::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto gain = noiseGainFor (noiseLevel.load());
-    const auto blockBits = bits.load();
-    const auto blockHoldLength = holdLength.load();
+    using Id = QBEffectParameterId;
+
+    // The settings below take effect at once; a jump only concerns the dry/wet mixer.
+    takeJumpRequest();
+
+    const auto& values = getParameterValues();
+    const auto gain = noiseGainFor ((float) values.getNumber (Id::noise, defaultNoise));
+    const auto blockBits = juce::jmax (1, values.getWholeNumber (Id::bit, defaultBits));
+    const auto blockHoldLength = values.getWholeNumber (Id::rate, defaultHoldLength);
+    setWetProportion ((float) values.getNumber (Id::dryWet, defaultWet));
 
     // Pieces are never longer than the prepared block, which the noise array holds.
     processWetAndDry (buffer, 2, [&] (juce::dsp::AudioBlock<float> piece)

@@ -2,7 +2,6 @@
 
 #include "engine/effects/QBProcessorBase.h"
 
-#include <atomic>
 #include <vector>
 
 /**
@@ -17,9 +16,9 @@
     The noise comes from a generator of its own, seeded from the clock once and drawn on ever
     after, so that every block gets new noise.
 
-    Threads: `updateParameters` runs on whichever thread writes a parameter and only stores the
-    new settings (atomics, under `lock`). The audio thread takes them at the start of its next
-    block and alone touches the mixer, the generator and the noise array. `prepareToPlay` (which
+    Threads: the settings live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread. The audio thread reads them at the start of every block and alone touches the
+    mixer, the generator and the noise array. `prepareToPlay` (which
     allocates the mixer and the noise array for the largest block) runs while no block does.
 */
 class QBLoFi : public QBProcessorBase
@@ -34,8 +33,6 @@ public:
     QBLoFi();
     ~QBLoFi() override;
 
-    void updateParameters (const juce::XmlElement& slot) override;
-
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using QBProcessorBase::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -47,13 +44,8 @@ private:
     void addNoise (juce::dsp::AudioBlock<float> block, float gain);
     static void cutAndHold (juce::dsp::AudioBlock<float> block, int bits, int holdLength) noexcept;
 
-    const juce::Identifier noiseId, bitId, rateId, dryWetId;
-
     std::vector<float> noise;
     juce::Random random;
-
-    std::atomic<float> noiseLevel { defaultNoise };
-    std::atomic<int> bits { defaultBits }, holdLength { defaultHoldLength };
 
     JUCE_DECLARE_NON_COPYABLE (QBLoFi)
 };

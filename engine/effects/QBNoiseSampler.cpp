@@ -10,7 +10,6 @@
 
 namespace
 {
-    constexpr double defaultVolume = 0.5;
     constexpr int tuneLimit = 48;   // semitones either way; the host range is 24
 
     // The slot's envelope values (0 to 1) in seconds and as a level.
@@ -248,6 +247,9 @@ void QBNoiseSampler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (! prepared)
         return;
 
+    if (takeParameterChange())
+        takeSettings();
+
     // While the followed layer is on, its instrument brings the notes.
     const auto& notes = isFollowedLayerActive() ? noMidi : midi;
     synthesiser->renderNextBlock (buffer, notes, 0, buffer.getNumSamples());
@@ -315,39 +317,45 @@ void QBNoiseSampler::freeUnusedRetiredSounds()
 }
 
 //==============================================================================
-void QBNoiseSampler::updateParameters (const juce::XmlElement& slot)
+void QBNoiseSampler::parameterValuesUpdated()
 {
-    if (! holdsThisEffect (slot))
-        return;
+    takeSettings();
+}
 
-    const juce::ScopedLock sl (lock);
+void QBNoiseSampler::takeSettings()
+{
+    using Id = QBEffectParameterId;
+    const auto& values = getParameterValues();
 
-    const auto noise = readWholeNumber (slot, QBIds::Noise::noise, 0);
-
-    if (noise != noiseType)
-    {
-        setNoiseType (noise);
-        noiseType = noise;
-    }
-
-    tune.store (juce::jlimit (-tuneLimit, tuneLimit, readWholeNumber (slot, QBIds::Noise::tune, 0)));
-    volume.store ((float) readNumber (slot, QBIds::Noise::volume, defaultVolume));
+    const auto noise = values.getWholeNumber (Id::noise, defaultNoiseType);
+    const auto newTune = juce::jlimit (-tuneLimit, tuneLimit, values.getWholeNumber (Id::tune, defaultTune));
+    const auto newVolume = (float) values.getNumber (Id::volume, defaultVolume);
 
     const juce::ADSR::Parameters envelope {
-        (float) readNumber (slot, QBIds::Noise::attack, 0.0) * longestAttackSeconds,
-        (float) readNumber (slot, QBIds::Noise::decay, 0.0) * decayRangeSeconds + shortestDecaySeconds,
-        (float) readNumber (slot, QBIds::Noise::sustain, 1.0),
-        (float) readNumber (slot, QBIds::Noise::release, 0.0) * releaseRangeSeconds + shortestReleaseSeconds
+        (float) values.getNumber (Id::attack, defaultAttack) * longestAttackSeconds,
+        (float) values.getNumber (Id::decay, defaultDecay) * decayRangeSeconds + shortestDecaySeconds,
+        (float) values.getNumber (Id::sustain, defaultSustain),
+        (float) values.getNumber (Id::release, defaultRelease) * releaseRangeSeconds + shortestReleaseSeconds
     };
 
-    const juce::ScopedLock synthesiserLock (synthesiser->getLock());
+    auto noiseChanged = false;
 
-    for (int i = 0; i < synthesiser->getNumSounds(); ++i)
-        if (auto* sound = dynamic_cast<QBNoiseSound*> (synthesiser->getSound (i).get()))
-        {
-            sound->setTune (tune.load());
-            sound->setVolume (volume.load());
-        }
+    {
+        const juce::ScopedLock synthesiserLock (synthesiser->getLock());
+        noiseChanged = noise != noiseType.exchange (noise);
+        tune.store (newTune);
+        volume.store (newVolume);
 
-    voice->setEnvelope (envelope);
+        for (int i = 0; i < synthesiser->getNumSounds(); ++i)
+            if (auto* sound = dynamic_cast<QBNoiseSound*> (synthesiser->getSound (i).get()))
+            {
+                sound->setTune (newTune);
+                sound->setVolume (newVolume);
+            }
+
+        voice->setEnvelope (envelope);
+    }
+
+    if (noiseChanged)
+        setNoiseType (noise);
 }

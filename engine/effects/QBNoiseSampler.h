@@ -27,8 +27,11 @@ class QBNoiseVoice;
     - Audio thread: `processBlock`, and the note callbacks of the followed instrument (inside
       its lock, while its layer's engine renders). The synthesiser's lock serialises notes,
       rendering, the updater's writes into the sound and the voice, and the swap of a sound.
-    - The updater runs on any thread under `lock`; a new noise type is asked for on the message
-      thread at once, from other threads through an asynchronous update to it.
+    - Its settings live in the effect's parameter values (`QBProcessorBase`). The updater runs on
+      any thread under `lock` and applies an element's at once; the audio thread takes changed
+      ones at the start of its next block. Both apply them under the synthesiser's lock. A new
+      noise type is asked for on the message thread at once, from other threads through an
+      asynchronous update to it.
     - Construction and destruction on the message thread. The destructor leaves the instrument
       and the MIDI manager and removes its own load jobs, waiting for a running one.
 */
@@ -39,6 +42,12 @@ class QBNoiseSampler : public QBProcessorBase,
 {
 public:
     static constexpr int numRecordings = 15;
+
+    // What the generator runs on when its element lacks a value (the envelope's are 0 to 1).
+    static constexpr int defaultNoiseType = 0;
+    static constexpr double defaultVolume = 0.5;
+    static constexpr int defaultTune = 0;
+    static constexpr double defaultAttack = 0.0, defaultDecay = 0.0, defaultSustain = 1.0, defaultRelease = 0.0;
 
     /** `layerIndex` is the chain's layer, 0 to 3, or 255 for the master chain. Without a
         `manager` (tests) it follows no instrument and plays the block's MIDI. */
@@ -53,12 +62,11 @@ public:
     /** Asks for recording `index` (0 to 14; others keep the present one). */
     void setNoiseType (int index);
 
-    /** Applies "NOISE", "TUNE", "VOLUME" and the envelope ("ATTACK", "DECAY", "SUSTAIN",
-        "RELEASE", each 0 to 1). */
-    void updateParameters (const juce::XmlElement& slot) override;
+    // Its values: "NOISE", "TUNE", "VOLUME" and the envelope ("ATTACK", "DECAY", "SUSTAIN",
+    // "RELEASE", each 0 to 1).
 
     /** The last "NOISE" value applied (also one that named no recording). */
-    int getNoiseType() const noexcept           { return noiseType; }
+    int getNoiseType() const noexcept           { return noiseType.load(); }
 
     /** The recording the synthesiser plays (-1 until the first has been decoded). */
     int getLoadedRecording() const noexcept     { return loadedRecording.load(); }
@@ -92,6 +100,9 @@ private:
     // juce::AsyncUpdater: a load asked for on another thread.
     void handleAsyncUpdate() override;
 
+    void parameterValuesUpdated() override;
+    void takeSettings();
+
     void startLoad();
     void install (QBNoiseSound::Ptr sound, int index);
     void freeUnusedRetiredSounds();
@@ -113,7 +124,7 @@ private:
 
     std::atomic<float> volume { 0.5f };
     std::atomic<int> tune { 0 };
-    int noiseType = 0;
+    std::atomic<int> noiseType { 0 };   // changed under the synthesiser's lock
     std::atomic<int> requestedRecording { -1 };
     std::atomic<int> loadedRecording { -1 };
 

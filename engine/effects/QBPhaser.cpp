@@ -1,47 +1,12 @@
 #include "engine/effects/QBPhaser.h"
 
-#include "core/QBIdentifiers.h"
-
-#include <utility>
-
 QBPhaser::QBPhaser()
-    : QBProcessorBase (effectPhaser),
-      rateId (QBIds::Phaser::rate),
-      depthId (QBIds::Phaser::depth),
-      frequencyId (QBIds::Phaser::frequency),
-      feedbackId (QBIds::Phaser::feedback),
-      mixId (QBIds::Phaser::mix),
-      dryWetId (QBIds::dryWet)
+    : QBProcessorBase (effectPhaser)
 {
     setWetProportion (defaultWet);
 }
 
 QBPhaser::~QBPhaser() = default;
-
-void QBPhaser::updateParameters (const juce::XmlElement& slot)
-{
-    if (! holdsThisEffect (slot))
-        return;
-
-    const juce::ScopedLock sl (lock);
-
-    // Held where the framework's phaser accepts them; only damaged state holds others, and a
-    // feedback beyond 1 would make it ring louder without end.
-    Settings settings;
-    settings.rate = juce::jlimit (0.0f, 99.99f, (float) readNumber (slot, rateId, defaultRate));
-    settings.depth = juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, depthId, defaultDepth));
-    settings.frequency = juce::jlimit (1.0f, 20000.0f, (float) readNumber (slot, frequencyId, defaultFrequency));
-    settings.feedback = juce::jlimit (-1.0f, 1.0f, (float) readNumber (slot, feedbackId, defaultFeedback));
-    settings.mix = juce::jlimit (0.0f, 1.0f, (float) readNumber (slot, mixId, defaultMix));
-
-    {
-        const juce::SpinLock::ScopedLockType settingsSl (settingsLock);
-        newSettings = settings;
-        settingsChanged = true;
-    }
-
-    setWetProportion ((float) readNumber (slot, dryWetId, defaultWet));
-}
 
 void QBPhaser::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -51,36 +16,27 @@ void QBPhaser::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 
     // The centre's place on the phaser's scale depends on the rate: every setting again. A
     // prepared phaser starts at its settings instead of gliding from the framework's own.
+    takeParameterChange();
     takeNewSettings (true);
     phaser.reset();
     settledSettings = appliedSettings;
     prepareDryWetMixer (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
-bool QBPhaser::takeNewSettings (bool force)
+void QBPhaser::takeNewSettings (bool force)
 {
+    using Id = QBEffectParameterId;
+    const auto& values = getParameterValues();
+
+    // Held where the framework's phaser accepts them; only damaged state holds others, and a
+    // feedback beyond 1 would make it ring louder without end.
     Settings settings;
-
-    if (force)
-    {
-        const juce::SpinLock::ScopedLockType settingsSl (settingsLock);
-        settings = newSettings;
-        settingsChanged = false;
-    }
-    else
-    {
-        // The audio thread never waits: a writer holding the lock is finished by the next block.
-        const juce::SpinLock::ScopedTryLockType settingsSl (settingsLock);
-
-        if (! settingsSl.isLocked())
-            return false;
-
-        if (! settingsChanged)
-            return true;
-
-        settings = newSettings;
-        settingsChanged = false;
-    }
+    settings.rate = juce::jlimit (0.0f, 99.99f, (float) values.getNumber (Id::rate, defaultRate));
+    settings.depth = juce::jlimit (0.0f, 1.0f, (float) values.getNumber (Id::depth, defaultDepth));
+    settings.frequency = juce::jlimit (1.0f, 20000.0f, (float) values.getNumber (Id::frequency, defaultFrequency));
+    settings.feedback = juce::jlimit (-1.0f, 1.0f, (float) values.getNumber (Id::feedback, defaultFeedback));
+    settings.mix = juce::jlimit (0.0f, 1.0f, (float) values.getNumber (Id::mix, defaultMix));
+    setWetProportion ((float) values.getNumber (Id::dryWet, defaultWet));
 
     if (force || settings.rate != appliedSettings.rate)            phaser.setRate (settings.rate);
     if (force || settings.depth != appliedSettings.depth)          phaser.setDepth (settings.depth);
@@ -89,7 +45,6 @@ bool QBPhaser::takeNewSettings (bool force)
     if (force || settings.mix != appliedSettings.mix)              phaser.setMix (settings.mix);
 
     appliedSettings = settings;
-    return true;
 }
 
 void QBPhaser::settleGlides()
@@ -110,9 +65,12 @@ void QBPhaser::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // The phaser's feedback rings out into numbers too small to be normal, which cost the
     // processor dearly: they are taken as zero.
     const juce::ScopedNoDenormals noDenormals;
-    jumpPending = takeJumpRequest() || jumpPending;
+    const auto jump = takeJumpRequest();
 
-    if (takeNewSettings (false) && std::exchange (jumpPending, false))
+    if (takeParameterChange())
+        takeNewSettings (false);
+
+    if (jump)
         settleGlides();
 
     processWetAndDry (buffer, (int) processSpec.numChannels, [this] (juce::dsp::AudioBlock<float> piece)

@@ -2,8 +2,6 @@
 
 #include "engine/effects/QBProcessorBase.h"
 
-#include <atomic>
-
 /**
     The phaser of an effect slot ("PHASER"): the framework's phaser, whose own mix ("MIX", 1 when
     missing) comes before the inherited mixer's blend with the dry signal ("DRY_WET", 0.75, held
@@ -11,9 +9,9 @@
     (centre, Hz, 25) and "FEEDBACK" (0.5) go to the phaser, which places the centre on its
     logarithmic scale for the prepared rate.
 
-    Threads: `updateParameters` runs on whichever thread writes a parameter and only stores the
-    new settings (atomics, under `lock`); the audio thread hands them to the phaser at the start
-    of its next block and alone touches the phaser and the mixer. `prepareToPlay` and `reset` run
+    Threads: the settings live in the effect's parameter values (`QBProcessorBase`), written from
+    any thread; the audio thread hands them to the phaser at the start of the next block after
+    they changed and alone touches the phaser and the mixer. `prepareToPlay` and `reset` run
     while no block does.
 */
 class QBPhaser : public QBProcessorBase
@@ -28,8 +26,6 @@ public:
 
     QBPhaser();
     ~QBPhaser() override;
-
-    void updateParameters (const juce::XmlElement& slot) override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using QBProcessorBase::processBlock;
@@ -46,21 +42,13 @@ private:
         bool operator== (const Settings&) const = default;
     };
 
-    /** Hands the newest settings to the phaser; false when a writer held them (the next block
-        takes them). */
-    bool takeNewSettings (bool force);
+    void takeNewSettings (bool force);
     void settleGlides();
-
-    const juce::Identifier rateId, depthId, frequencyId, feedbackId, mixId, dryWetId;
 
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     juce::dsp::Phaser<float> phaser;
-
-    juce::SpinLock settingsLock;   // held only to copy `newSettings`
-    Settings newSettings, appliedSettings;
+    Settings appliedSettings;
     Settings settledSettings;   // what the phaser last stood at without a glide
-    bool settingsChanged = false;
-    bool jumpPending = false;   // audio thread: a jump waits for the settings it belongs to
 
     JUCE_DECLARE_NON_COPYABLE (QBPhaser)
 };

@@ -3,6 +3,7 @@
 #include "core/QBIdentifiers.h"
 
 #include <cmath>
+#include <utility>
 
 QBProcessorBase::QBProcessorBase()
     : QBProcessorBase (effectEmpty)
@@ -14,6 +15,8 @@ QBProcessorBase::QBProcessorBase (QBEffectType type)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       effectType (type)
 {
+    ownValues.setReader (this);
+    takenVersion = ownValues.getVersion() - 1;   // the first block takes the defaults
 }
 
 QBProcessorBase::~QBProcessorBase() = default;
@@ -26,7 +29,37 @@ const juce::String QBProcessorBase::getName() const
     return QBIds::effectIds[(size_t) effectType];
 }
 
-void QBProcessorBase::updateParameters (const juce::XmlElement&)            {}
+void QBProcessorBase::updateParameters (const juce::XmlElement& slot)
+{
+    if (! holdsThisEffect (slot))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    runningValues->readFrom (slot);
+    parameterValuesUpdated();
+}
+
+void QBProcessorBase::runOnParameterValues (QBEffectParameterValues& slotValues) noexcept
+{
+    slotValues.clear();
+    slotValues.setReader (this);
+    runningValues = &slotValues;
+    takenVersion = slotValues.getVersion() - 1;
+}
+
+bool QBProcessorBase::takeParameterChange() noexcept
+{
+    if (! runningValues->isReadBy (this))
+        return false;
+
+    const auto version = runningValues->getVersion();
+
+    if (version == takenVersion)
+        return false;
+
+    takenVersion = version;
+    return true;
+}
 
 void QBProcessorBase::prepareToPlay (double, int)                           {}
 void QBProcessorBase::releaseResources()                                    {}
@@ -89,19 +122,20 @@ void QBProcessorBase::prepareDryWetMixer (double sampleRate, int maximumBlockSiz
 
 void QBProcessorBase::jumpToNewValues() noexcept
 {
-    mixerJumpRequested.store (true, std::memory_order_release);
-    effectJumpRequested.store (true, std::memory_order_release);
+    jumpRequested.store (true, std::memory_order_release);
 }
 
 bool QBProcessorBase::takeJumpRequest() noexcept
 {
-    return effectJumpRequested.exchange (false, std::memory_order_acquire);
+    // Taken before the block reads its values: a request always comes after its values, so the
+    // values read next are the ones to stand at.
+    const auto jump = jumpRequested.exchange (false, std::memory_order_acq_rel);
+    mixerJumpPending = mixerJumpPending || jump;
+    return jump;
 }
 
 void QBProcessorBase::takeNewWetProportion() noexcept
 {
-    // Asked before the proportion is read: a request always comes after its values.
-    const auto jump = mixerJumpRequested.exchange (false, std::memory_order_acquire);
     const auto proportion = newWetProportion.load();
 
     if (proportion != appliedWetProportion)
@@ -112,13 +146,14 @@ void QBProcessorBase::takeNewWetProportion() noexcept
 
     // Resetting the mixer sets its glide at the proportion. It holds no audio between pieces
     // and keeps its buffers, so this allocates nothing.
-    if (jump)
+    if (std::exchange (mixerJumpPending, false))
         dryWetMixer.reset();
 }
 
 bool QBProcessorBase::holdsThisEffect (const juce::XmlElement& slot) const
 {
-    return readWholeNumber (slot, "type", effectEmpty) == (int) effectType;
+    static const juce::Identifier typeId ("type");
+    return readWholeNumber (slot, typeId, effectEmpty) == (int) effectType;
 }
 
 int QBProcessorBase::glideLengthInSamples (double sampleRate) noexcept

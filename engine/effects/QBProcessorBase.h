@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QBEffectType.h"
+#include "engine/effects/QBEffectParameterValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -15,18 +16,23 @@
     a bare base passes audio through unchanged, has no editor, no programs and no state.
 
     An effect's settings live in its chain's slot element "S", never in a state blob of its own.
-    `updateParameters` applies such an element: it does nothing unless the element's "type" is
-    the effect's own type, and every attribute the element lacks gives the effect's default (the
-    readers below take that default). The constructor fixes every default, so a new effect sounds
-    right before its first update.
+    The effect runs on fixed storage that holds them (`QBEffectParameterValues`): its own, or,
+    once a chain places it in a slot, that slot's, which the chain's parameter writes (host
+    automation, controllers and modulation) change from any thread without a lock.
+    `updateParameters` has the storage take a slot element: nothing unless the element's "type"
+    is the effect's own type; every attribute the element lacks gives the effect's default (its
+    readers take that default). The effect takes its settings from the storage at the start of
+    its next block when they changed (`takeParameterChange`), and in `prepareToPlay`; the
+    constructor fixes every default, so a new effect sounds right before its first update.
 
     Threads: the framework graph calls `prepareToPlay` (message thread) and `processBlock` (audio
-    thread, under the framework's callback lock). The parameter updater runs on whichever thread
-    writes a parameter (message, audio or host thread). `lock` is recursive: an effect holds it
-    while it applies values, and around its processing where a block must never see a
-    half-applied change. `dryWetMixer` belongs to the effects that offer a "DRY_WET" parameter;
-    they ask for a new proportion from any thread (`setWetProportion`) and the audio thread alone
-    touches the mixer (`processWetAndDry`).
+    thread, under the framework's callback lock). `updateParameters` runs on whichever thread
+    applies an element (message thread, a state load's thread). `lock` is recursive: an effect
+    whose settings are applied under it (the delay, the reverb, the noise generator) holds it
+    while it applies values and around its processing; the others never take it on the audio
+    thread. `dryWetMixer` belongs to the effects that offer a "DRY_WET" parameter; they ask for a
+    new proportion (`setWetProportion`) and the audio thread alone touches the mixer
+    (`processWetAndDry`).
 */
 class QBProcessorBase : public juce::AudioProcessor
 {
@@ -42,9 +48,18 @@ public:
     /** The effect type id this effect answers to in a slot element's "type". */
     QBEffectType getEffectType() const noexcept         { return effectType; }
 
-    /** Applies the values stored in a slot element "S" (see the class comment). The bare base
-        and an effect without parameters have nothing to apply. */
+    /** Has the effect's values take a slot element "S" whose "type" names this effect (see the
+        class comment), then lets the effect apply them at once where it does so under its lock. */
     virtual void updateParameters (const juce::XmlElement& slot);
+
+    /** The values the effect runs on. */
+    QBEffectParameterValues& getParameterValues() noexcept                  { return *runningValues; }
+    const QBEffectParameterValues& getParameterValues() const noexcept      { return *runningValues; }
+
+    /** From now on the effect runs on `slotValues` (its slot's, kept by the chain), which start
+        empty: the effect's defaults, until the chain applies the slot's element. Call before the
+        effect first runs, on the thread that places it. */
+    void runOnParameterValues (QBEffectParameterValues& slotValues) noexcept;
 
     juce::CriticalSection& getLock() noexcept           { return lock; }
 
@@ -99,10 +114,21 @@ protected:
     bool holdsThisEffect (const juce::XmlElement& slot) const;
 
     /** Whether the chain asked for a jump to the newest values since the last call: an
-        effect's block asks once, at its start and before it takes its newest values, and then
-        sets its own glides at them instead of moving them there. The mixer of
-        `processWetAndDry` takes the same request by itself. Audio thread. */
+        effect's block asks once, at its start and before it takes its newest values
+        (`takeParameterChange`), and then sets its own glides at them instead of moving them
+        there, whether or not they changed since its last block. The mixer of the block's
+        `processWetAndDry` then stands at its proportion too, so every effect with a "DRY_WET"
+        asks at the start of each block. Audio thread. */
     bool takeJumpRequest() noexcept;
+
+    /** Called by `updateParameters` once the values have taken an element, on that thread. An
+        effect that applies its settings under `lock` applies them here at once. */
+    virtual void parameterValuesUpdated() {}
+
+    /** At the start of a block (audio thread) and in `prepareToPlay`: true, once, when the
+        values changed since the last call and this effect still runs on them (a replaced
+        effect's slot values belong to its successor). */
+    bool takeParameterChange() noexcept;
 
     /** The samples over which the effects' parameter changes glide: half a millisecond. */
     static int glideLengthInSamples (double sampleRate) noexcept;
@@ -150,8 +176,13 @@ private:
 
     const QBEffectType effectType;
 
+    QBEffectParameterValues ownValues;
+    QBEffectParameterValues* runningValues = &ownValues;
+    juce::uint32 takenVersion = 0;
+
     std::atomic<float> newWetProportion { 1.0f };   // the mixer's own default
-    std::atomic<bool> mixerJumpRequested { false }, effectJumpRequested { false };
+    std::atomic<bool> jumpRequested { false };
+    bool mixerJumpPending = false;   // audio thread: the block's jump, for the mixer
     float appliedWetProportion = 1.0f;
     int mixerBlockSize = 512;
     int mixerChannels = 2;

@@ -1,7 +1,5 @@
 #include "engine/effects/QBReverb.h"
 
-#include "core/QBIdentifiers.h"
-
 namespace
 {
     // Parameters 1 to 4 of presets "A", "B", "C" and "Z".
@@ -44,7 +42,12 @@ void QBReverb::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (engine == nullptr || buffer.getNumChannels() == 0)
         return;
 
-    if (takeJumpRequest())
+    const auto jump = takeJumpRequest();
+
+    if (takeParameterChange())
+        takeSettings();
+
+    if (jump)
         engine->jumpToTargets();
 
     // A block longer than the host announced runs in pieces the scratch channels can hold.
@@ -92,18 +95,21 @@ void QBReverb::selectPreset (int preset)
     std::copy (presets[(size_t) preset].begin(), presets[(size_t) preset].end(), parameters.begin() + 1);
 }
 
-void QBReverb::updateParameters (const juce::XmlElement& slot)
+void QBReverb::parameterValuesUpdated()
 {
-    if (! holdsThisEffect (slot))
-        return;
+    takeSettings();
+}
 
+void QBReverb::takeSettings()
+{
     const juce::ScopedLock sl (lock);
 
     if (engine == nullptr)
         return;
 
-    selectPreset (readWholeNumber (slot, QBIds::Reverb::presetSelected, 0));
-    parameters[0] = (float) readNumber (slot, QBIds::dryWet, defaultDryWet);
+    const auto& values = getParameterValues();
+    selectPreset (values.getWholeNumber (QBEffectParameterId::presetSelected, defaultPreset));
+    parameters[0] = (float) values.getNumber (QBEffectParameterId::dryWet, defaultDryWet);
     engine->setParameters (parameters.data());
 }
 

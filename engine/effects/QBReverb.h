@@ -17,15 +17,18 @@
     applies the slot's values again) and the scratch channels a mono chain's block needs; until
     the first one there is no engine and updates are ignored.
 
-    Threads: those of every effect (`QBProcessorBase`). `lock` guards the engine, its parameters
-    and the scratch channels: the updater, `processBlock` and `reset` hold it, and
-    `prepareToPlay` holds it only to swap in what it made beforehand.
+    Threads: those of every effect (`QBProcessorBase`). Its settings live in the effect's
+    parameter values: the updater applies an element's at once, and the audio thread takes
+    changed ones at the start of its next block. `lock` guards the engine, its parameters and the
+    scratch channels: the updater, `processBlock` and `reset` hold it, and `prepareToPlay` holds
+    it only to swap in what it made beforehand.
 */
 class QBReverb : public QBProcessorBase
 {
 public:
     static constexpr int numPresets = 4;
     static constexpr float defaultDryWet = 0.1f;
+    static constexpr int defaultPreset = 0;
 
     QBReverb();
     ~QBReverb() override;
@@ -39,8 +42,7 @@ public:
         nothing. Call with `lock` held. */
     void selectPreset (int preset);
 
-    /** Applies "PRESET_SELECTED" and "DRY_WET" (0.1 when missing, passed on as it is). */
-    void updateParameters (const juce::XmlElement& slot) override;
+    // Its values: "PRESET_SELECTED" and "DRY_WET" (0.1 when missing, passed on as it is).
 
     using Parameters = std::array<float, QBReverbEngine::numParameters>;
 
@@ -49,6 +51,8 @@ public:
     bool hasEngine() const;
 
 private:
+    void parameterValuesUpdated() override;
+    void takeSettings();
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     std::unique_ptr<QBReverbEngine> engine;

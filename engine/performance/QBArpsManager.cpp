@@ -200,7 +200,7 @@ bool QBArpsManager::loadPattern (const juce::String& name)
 
     if (name.isEmpty())
     {
-        loadedPatterns[(size_t) current].clear();
+        setLoadedPattern (current, {});
         sendLoadedPatternChanged();
         return false;
     }
@@ -214,18 +214,18 @@ bool QBArpsManager::loadPattern (const juce::String& name)
     {
         // The arpeggiator keeps every value within its ranges and passes it on to linked layers.
         manager.getLayer (current).getArpEngine().loadFromXml (pattern.get(), true);
-        loadedPatterns[(size_t) current] = name;
+        setLoadedPattern (current, name);
 
         if (manager.getLayer (current).isLinked())
             for (int layer = 0; layer < numLayers; ++layer)
                 if (layer != current && manager.getLayer (layer).isLinked())
-                    loadedPatterns[(size_t) layer] = name;
+                    setLoadedPattern (layer, name);
 
         sendLoadedPatternChanged();
         return true;
     }
 
-    loadedPatterns[(size_t) current].clear();
+    setLoadedPattern (current, {});
     sendLoadedPatternChanged();
     manager.getPopupController().addPopupMessage (QBPopupType::patternLoadFailed, name);
     removeEntries (name);
@@ -238,7 +238,7 @@ void QBArpsManager::stepPattern (juce::int8 direction)
         return;
 
     const auto count = (int) patterns.size();
-    const auto& loaded = loadedPatterns[(size_t) getCurrentArpEngine()];
+    const auto loaded = getLoadedPattern (getCurrentArpEngine());
     auto index = -1;
 
     if (loaded.isNotEmpty())
@@ -277,7 +277,7 @@ bool QBArpsManager::savePattern (const juce::String& name)
     if (! writeXmlFile (*file, pattern))
         return false;
 
-    loadedPatterns[(size_t) current] = name;
+    setLoadedPattern (current, name);
     insertEntry ({ name, name, false });
     sendLoadedPatternChanged();
     return true;
@@ -303,10 +303,10 @@ void QBArpsManager::removePattern (const juce::String& name)
 
     for (int layer = 0; layer < numLayers; ++layer)
     {
-        if (loadedPatterns[(size_t) layer] != name)
+        if (getLoadedPattern (layer) != name)
             continue;
 
-        loadedPatterns[(size_t) layer].clear();
+        setLoadedPattern (layer, {});
 
         if (layer == getCurrentArpEngine())
             sendLoadedPatternChanged();
@@ -329,7 +329,7 @@ void QBArpsManager::resetLoadedPattern (juce::uint8 layer)
     if (layer >= numLayers)
         return;
 
-    loadedPatterns[layer].clear();
+    setLoadedPattern (layer, {});
 
     if (layer == getCurrentArpEngine())
         sendLoadedPatternChanged();
@@ -389,6 +389,18 @@ void QBArpsManager::setShowPatternsPopup (bool shouldShow, juce::Component* anch
     listeners.call ([shouldShow, anchor] (Listener& l) { l.showPatternsPopupChanged (shouldShow, anchor); });
 }
 
+juce::String QBArpsManager::getLoadedPattern (int layer) const
+{
+    const juce::ScopedLock sl (loadedPatternsLock);
+    return loadedPatterns[(size_t) layer];
+}
+
+void QBArpsManager::setLoadedPattern (int layer, const juce::String& name)
+{
+    const juce::ScopedLock sl (loadedPatternsLock);
+    loadedPatterns[(size_t) layer] = name;
+}
+
 void QBArpsManager::sendLoadedPatternChanged()
 {
     listeners.call ([] (Listener& l) { l.loadedPatternChanged(); });
@@ -403,7 +415,7 @@ void QBArpsManager::saveToXml (juce::XmlElement& parent, bool asPreset) const
         element->setAttribute (currentArpEngineAttribute, getCurrentArpEngine());
 
     for (int layer = 0; layer < numLayers; ++layer)
-        element->setAttribute (loadedPatternAttribute (layer), loadedPatterns[(size_t) layer]);
+        element->setAttribute (loadedPatternAttribute (layer), getLoadedPattern (layer));
 }
 
 void QBArpsManager::loadFromXml (const juce::XmlElement* element, bool asPreset)
@@ -421,7 +433,7 @@ void QBArpsManager::loadFromXml (const juce::XmlElement* element, bool asPreset)
     }
 
     for (int layer = 0; layer < numLayers; ++layer)
-        loadedPatterns[(size_t) layer] = element->getStringAttribute (loadedPatternAttribute (layer));
+        setLoadedPattern (layer, element->getStringAttribute (loadedPatternAttribute (layer)));
 
     sendLoadedPatternChanged();
 }

@@ -32,8 +32,10 @@ enum class QBArpSequencerType : juce::uint8 { volume = 0, octave, pan, density }
 
     Threads: every operation runs on the message thread, except `saveToXml` and `loadFromXml`,
     which run where the instrument state is saved or loaded; the two never overlap. The
-    arpeggiators read the current engine from any thread, so it is an atomic. No lock of its
-    own; listener calls from other threads are queued to the message thread.
+    arpeggiators read the current engine from any thread, so it is an atomic. The loaded
+    pattern names, which a state load writes while the editor reads them, are copied in and out
+    under `loadedPatternsLock`. Listener calls from other threads are queued to the message
+    thread.
 
     User files: a typed name only ever names a file directly inside the Patterns folder; names
     that could reach elsewhere or that the file system would change are refused. A file replaces
@@ -105,7 +107,7 @@ public:
     const juce::XmlElement* getCopiedPattern() const noexcept           { return copiedPattern.get(); }
 
     /** The pattern last loaded into (or saved from) the layer's arpeggiator; empty for none. */
-    const juce::String& getLoadedPattern (int layer) const              { return loadedPatterns[(size_t) layer]; }
+    juce::String getLoadedPattern (int layer) const;
 
     /** No pattern is loaded into the layer's arpeggiator any more (its reset to defaults). */
     void resetLoadedPattern (juce::uint8 layer);
@@ -116,7 +118,7 @@ public:
     /** The layer (0..3) whose arpeggiator the page shows and loads into. */
     int getCurrentArpEngine() const noexcept            { return currentArpEngine.load (std::memory_order_relaxed); }
     QBArpSequencerType getCurrentSequencerType() const noexcept { return currentSequencerType; }
-    bool isSaveArpPanelShown() const noexcept           { return showSaveArpPanel; }
+    bool isSaveArpPanelShown() const noexcept           { return showSaveArpPanel.load(); }
     bool isPatternsPopupShown() const noexcept          { return showPatternsPopup; }
 
     void setCurrentArpEnginePanel (QBArpEnginesPanels panel);
@@ -146,17 +148,19 @@ private:
     std::unique_ptr<juce::XmlElement> readPattern (const QBArpPatternEntry& entry) const;
 
     void storeCurrentArpEngine (int layer);
+    void setLoadedPattern (int layer, const juce::String& name);
     void sendLoadedPatternChanged();
 
     QBManager& manager;
     const juce::File patternsFolder;
 
     std::vector<QBArpPatternEntry> patterns;
-    std::array<juce::String, numLayers> loadedPatterns;
+    juce::CriticalSection loadedPatternsLock;
+    std::array<juce::String, numLayers> loadedPatterns;     // guarded by loadedPatternsLock
     std::atomic<int> currentArpEngine { 0 };
     QBArpSequencerType currentSequencerType = QBArpSequencerType::volume;
     std::unique_ptr<juce::XmlElement> copiedPattern;
-    bool showSaveArpPanel = false;
+    std::atomic<bool> showSaveArpPanel { false };   // a state load may close it
     bool showPatternsPopup = false;
 
     qbr::ListenerList<Listener> listeners;

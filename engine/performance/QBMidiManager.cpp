@@ -86,8 +86,24 @@ void QBMidiManager::setDevices (std::unique_ptr<QBMidiDevices> newDevices)
 
 void QBMidiManager::readDeviceLists()
 {
-    midiInputs = devices->getInputDevices();
-    midiOutputs = devices->getOutputDevices();
+    auto inputs = devices->getInputDevices();
+    auto outputs = devices->getOutputDevices();
+
+    const juce::ScopedLock sl (deviceListLock);
+    midiInputs.swapWith (inputs);
+    midiOutputs.swapWith (outputs);
+}
+
+juce::Array<juce::MidiDeviceInfo> QBMidiManager::getMidiInputs() const
+{
+    const juce::ScopedLock sl (deviceListLock);
+    return midiInputs;
+}
+
+juce::Array<juce::MidiDeviceInfo> QBMidiManager::getMidiOutputs() const
+{
+    const juce::ScopedLock sl (deviceListLock);
+    return midiOutputs;
 }
 
 //==============================================================================
@@ -292,10 +308,11 @@ void QBMidiManager::setOutputDeviceForLayer (juce::uint8 layer, juce::uint8 devi
     // Opening happens before the callback lock is taken: a device may take its time.
     juce::MidiDeviceInfo info;
     std::unique_ptr<QBMidiOutputDevice> opened;
+    const auto outputs = getMidiOutputs();
 
-    if (deviceNumber >= 1 && deviceNumber <= midiOutputs.size())
+    if (deviceNumber >= 1 && deviceNumber <= outputs.size())
     {
-        info = midiOutputs[deviceNumber - 1];
+        info = outputs[deviceNumber - 1];
 
         if (auto output = devices->openOutput (info.identifier))
         {
@@ -431,22 +448,34 @@ void QBMidiManager::playKeyboardStripNote (int channel, int noteNumber, float ve
 void QBMidiManager::timerCallback()
 {
     // An empty input list may only mean that the system is listing the devices again.
-    const auto inputs = devices->getInputDevices();
+    // The lists are asked for outside the lock (the system may take its time) and replaced
+    // under it, while a state load on another thread may be looking an output up.
+    auto inputs = devices->getInputDevices();
+    auto outputs = devices->getOutputDevices();
+    auto inputsChanged = false, outputsChanged = false;
 
-    if (! inputs.isEmpty() && inputs != midiInputs)
     {
-        midiInputs = inputs;
+        const juce::ScopedLock sl (deviceListLock);
+
+        if (! inputs.isEmpty() && inputs != midiInputs)
+        {
+            midiInputs.swapWith (inputs);
+            inputsChanged = true;
+        }
+
+        // Open devices stay open; device numbers given from now on refer to the new list.
+        if (outputs != midiOutputs)
+        {
+            midiOutputs.swapWith (outputs);
+            outputsChanged = true;
+        }
+    }
+
+    if (inputsChanged)
         listeners.call ([] (Listener& l) { l.midiInputsChanged(); });
-    }
 
-    // Open devices stay open; device numbers given from now on refer to the new list.
-    const auto outputs = devices->getOutputDevices();
-
-    if (outputs != midiOutputs)
-    {
-        midiOutputs = outputs;
+    if (outputsChanged)
         listeners.call ([] (Listener& l) { l.midiOutputsChanged(); });
-    }
 }
 
 //==============================================================================
@@ -508,7 +537,7 @@ void QBMidiManager::loadFromXml (const juce::XmlElement* element)
         // Devices are found by name; with several of one name the last one stays open.
         if (name.isNotEmpty())
         {
-            const auto listed = midiOutputs;
+            const auto listed = getMidiOutputs();
 
             for (int j = 0; j < listed.size(); ++j)
                 if (listed[j].name == name)

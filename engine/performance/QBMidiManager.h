@@ -27,7 +27,7 @@ class QBMidiMappingsManager;
     Threads: `processMidi`, and what incoming MIDI drives (`setPitchBend`, `setModulationWheel`,
     `noteTimbreChanged`), on the audio thread; the setters also on the message thread; the
     keyboard strip, the timer, the output routing and the stored form on the message thread (a
-    state load may run the stored form on its own thread).
+    state load may run the stored form on its own thread, and with it the output routing).
 
     Locks, in the order they may be taken:
     - the processor's callback lock: the output-routing setters hold it while they change the
@@ -39,6 +39,8 @@ class QBMidiMappingsManager;
       nothing is called out while it is held (the processor's block also holds it while it
       queues a layer's MIDI for the device), so the mappings, the instruments and the listeners
       that a change reaches never run under it.
+    - `deviceListLock`: the device lists, which the timer replaces while a state load may look
+      an output up by name; held only to copy or replace a list.
     Listener calls go through `listeners`: at once on the message thread, queued from others.
 */
 class QBMidiManager : public juce::MidiKeyboardState::Listener,
@@ -181,9 +183,9 @@ public:
 
     QBMidiMappingsManager& getMappingsManager() noexcept        { return *mappings; }
 
-    /** The devices as last seen (message thread). Device numbers index the output list. */
-    const juce::Array<juce::MidiDeviceInfo>& getMidiInputs() const noexcept     { return midiInputs; }
-    const juce::Array<juce::MidiDeviceInfo>& getMidiOutputs() const noexcept    { return midiOutputs; }
+    /** The devices as last seen. Device numbers index the output list. */
+    juce::Array<juce::MidiDeviceInfo> getMidiInputs() const;
+    juce::Array<juce::MidiDeviceInfo> getMidiOutputs() const;
 
     juce::CriticalSection& getLock() noexcept                   { return lock; }
 
@@ -237,8 +239,9 @@ private:
     int timbre = 0;
     int appliedTimbre = -1;
 
-    juce::Array<juce::MidiDeviceInfo> midiInputs;
-    juce::Array<juce::MidiDeviceInfo> midiOutputs;
+    juce::CriticalSection deviceListLock;
+    juce::Array<juce::MidiDeviceInfo> midiInputs;       // guarded by deviceListLock
+    juce::Array<juce::MidiDeviceInfo> midiOutputs;      // guarded by deviceListLock
 
     juce::CriticalSection lock;
     juce::CriticalSection zoneLock;     // one zone change at a time; never taken by the audio thread

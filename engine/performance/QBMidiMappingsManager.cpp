@@ -111,6 +111,14 @@ namespace
         return std::isfinite (value) ? value : fallback;
     }
 
+    /** The vocabulary's own text of a parameter id, which the chains find without comparing
+        texts; any other id as it is. */
+    juce::String vocabularyText (const juce::String& parameterId)
+    {
+        const auto id = QBEffectParameterIds::find (parameterId);
+        return id.has_value() ? QBEffectParameterIds::getText (*id) : parameterId;
+    }
+
     /** Up to six significant digits, no trailing zeros. */
     juce::String numberText (float value)
     {
@@ -145,7 +153,7 @@ void QBMidiMappingsManager::buildNames()
             for (const auto& parameter : parameters)
                 names.effectTargets[(size_t) slot][(size_t) parameter.type].push_back ({
                     parameter.compositeId + suffix + " (" + juce::String (slot + 1) + ")",
-                    parameter.compositeId.fromFirstOccurrenceOf (" ", false, false),
+                    vocabularyText (parameter.compositeId.fromFirstOccurrenceOf (" ", false, false)),
                     parameter.convert });
     }
 }
@@ -178,28 +186,42 @@ void QBMidiMappingsManager::applyControllerValue (int source, int value, bool fr
     if (! fromWheel && (source == modulationWheelSource || isMappedTo (modulationWheelName, source)))
         manager.getMidiManager().setModulationWheel (value);
 
-    if (const auto m = mappedValue (masterVolumeName, source, value))
-        manager.getMaster().setVolume (*m, false);
+    // One hold of the lock for every lookup (a message per lookup would cost more than the
+    // block); the setters run after it is let go.
+    Hits hits;
 
-    applyToChain (manager.getMaster().getEffectChain(), chainNames[0], source, value);
+    {
+        const juce::ScopedLock sl (lock);
+        findTargets (source, value, hits);
+    }
+
+    for (size_t i = 0; i < hits.count; ++i)
+        setTarget (hits.found[i]);
+}
+
+void QBMidiMappingsManager::findTargets (int source, int value, Hits& hits) const
+{
+    if (const auto m = mappedValue (masterVolumeName, source, value))
+        hits.add ({ -1, -1, LayerTarget::volume, nullptr, *m });
+
+    findEffectTargets (0, chainAt (0), source, value, hits);
 
     for (int i = 0; i < QBManager::numLayers; ++i)
     {
         const auto& names = chainNames[(size_t) i + 1];
-        applyToLayer (i, names, source, value);
-        applyToChain (manager.getLayer (i).getEffectChain(), names, source, value);
+
+        for (int t = 0; t < numLayerTargets; ++t)
+            if (const auto m = mappedValue (names.layerTargets[(size_t) t], source, value))
+                hits.add ({ i + 1, -1, (LayerTarget) t, nullptr, *m });
+
+        findEffectTargets (i + 1, chainAt (i + 1), source, value, hits);
     }
 }
 
-void QBMidiMappingsManager::applyToLayer (int layerIndex, const ChainNames& names, int source, int value)
+void QBMidiMappingsManager::findEffectTargets (int chainIndex, QBAudioProcessorGraph& chain, int source, int value, Hits& hits) const
 {
-    for (int t = 0; t < numLayerTargets; ++t)
-        if (const auto m = mappedValue (names.layerTargets[(size_t) t], source, value))
-            setLayerTarget (manager, layerIndex, (LayerTarget) t, *m);
-}
+    const auto& names = chainNames[(size_t) chainIndex];
 
-void QBMidiMappingsManager::applyToChain (QBAudioProcessorGraph& chain, const ChainNames& names, int source, int value)
-{
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto type = chain.getSlotType (slot);
@@ -209,8 +231,23 @@ void QBMidiMappingsManager::applyToChain (QBAudioProcessorGraph& chain, const Ch
 
         for (const auto& target : names.effectTargets[(size_t) slot][(size_t) type])
             if (const auto m = mappedValue (target.name, source, value))
-                chain.setParameterValue (slot, target.parameterId, target.convert (*m), false, false);
+                hits.add ({ chainIndex, slot, LayerTarget::volume, &target, *m });
     }
+}
+
+QBAudioProcessorGraph& QBMidiMappingsManager::chainAt (int chainIndex) const
+{
+    return chainIndex == 0 ? manager.getMaster().getEffectChain() : manager.getLayer (chainIndex - 1).getEffectChain();
+}
+
+void QBMidiMappingsManager::setTarget (const Hit& hit)
+{
+    if (hit.chain < 0)
+        manager.getMaster().setVolume (hit.m, false);
+    else if (hit.effect == nullptr)
+        setLayerTarget (manager, hit.chain - 1, hit.layerTarget, hit.m);
+    else
+        chainAt (hit.chain).setParameterValue (hit.slot, hit.effect->parameterId, hit.effect->convert (hit.m), false, false);
 }
 
 void QBMidiMappingsManager::setLayerTarget (QBManager& manager, int layerIndex, LayerTarget target, float m)

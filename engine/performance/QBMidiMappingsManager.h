@@ -24,10 +24,10 @@ class QBAudioProcessorGraph;
     changes. Threads: `processMidiMessage` and `applyControllerValue` on the audio thread
     (incoming MIDI) or the message thread (the on-screen wheel); the table operations and the
     stored form on the message thread. `lock` (recursive) guards the four tables and the learn
-    state. `applyControllerValue` takes it for each lookup and calls the targets' setters without
-    it, because the effect chain takes its own lock first and this one second when it removes a
-    slot's assignments. Every name it looks up is built once in the constructor, so applying a
-    value allocates nothing here (the setters it calls may).
+    state. `applyControllerValue` takes it once for all its lookups and calls the targets'
+    setters after letting it go, because the effect chain takes its own lock first and this one
+    second when it removes a slot's assignments. Every name it looks up is built once in the
+    constructor, so applying a value allocates nothing here (the setters it calls may).
 */
 class QBMidiMappingsManager
 {
@@ -172,8 +172,34 @@ private:
     std::optional<float> mappedValue (const juce::String& name, int source, int value) const;
     bool isMappedTo (const juce::String& name, int source) const;
 
-    void applyToLayer (int layerIndex, const ChainNames& names, int source, int value);
-    void applyToChain (QBAudioProcessorGraph& chain, const ChainNames& names, int source, int value);
+    /** A target found tied to a source, with its mapped value m, set once the lock is let go:
+        the master volume (`chain` -1), a layer target (`effect` null) or an effect parameter. */
+    struct Hit
+    {
+        int chain;                      // -1 the master volume, 0 the master chain, n layer n
+        int slot;
+        LayerTarget layerTarget;
+        const EffectTarget* effect;
+        float m;
+    };
+
+    // The most names one value can reach: the master volume, every layer target and the
+    // largest effect's eight parameters in every slot.
+    static constexpr size_t maxHits = 1 + (numChains - 1) * numLayerTargets + numChains * numSlots * 8;
+
+    struct Hits
+    {
+        std::array<Hit, maxHits> found;
+        size_t count = 0;
+
+        void add (const Hit& hit) noexcept      { if (count < found.size()) found[count++] = hit; }
+    };
+
+    /** Under the lock: every target tied to the source, in the order they are set. */
+    void findTargets (int source, int value, Hits& hits) const;
+    void findEffectTargets (int chainIndex, QBAudioProcessorGraph& chain, int source, int value, Hits& hits) const;
+    void setTarget (const Hit& hit);
+    QBAudioProcessorGraph& chainAt (int chainIndex) const;
     static void setLayerTarget (QBManager& manager, int layerIndex, LayerTarget target, float m);
 
     static void attachRange (std::map<juce::String, RangeAssignment>& table, const juce::String& name);

@@ -189,12 +189,17 @@ void QBModulationEngine::updatePhaseIncrement()
 //==============================================================================
 void QBModulationEngine::process (const juce::AudioBuffer<float>& buffer)
 {
+    // Idle: nothing moves, not the phase, the position nor the infinity count. The test comes
+    // before the lock, which a setter on the message thread may hold: an idle engine never
+    // waits. (Its lookups answer "not applied" whatever list the audio thread last took.)
+    if (targets.isEmpty() || isBypassAllActive())
+        return;
+
     const juce::ScopedLock sl (lock);
 
     // The block's lookups read the list as it is now, whatever edits come during the block.
     targets.beginBlock();
 
-    // Idle: nothing moves, not the phase, the position nor the infinity count.
     if (targets.isEmpty() || isBypassAllActive())
         return;
 

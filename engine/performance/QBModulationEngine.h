@@ -50,7 +50,7 @@ struct ModulationValue
     stored form of its settings.
 
     Threads: `process` runs on the audio thread once per block and holds `lock` for the whole
-    block (an idle engine only briefly, to take the block's copy of the target list). The setters run on the message thread, the host's parameter thread or a state load's
+    block; an idle engine (no targets, or bypass-all on) returns before taking it. The setters run on the message thread, the host's parameter thread or a state load's
     thread; each takes `lock`, stores, notifies while holding it (queued when not on the message
     thread), reports to its host parameter and releases. `lock` is recursive and guards every
     setting; the settings are atomics as well, so that host reads, the editor and the stored-form
@@ -191,6 +191,9 @@ public:
     ParameterList getModulationParamsList() const       { return targets.copy(); }
     int getNumModulationParams() const noexcept         { return targets.size(); }
     bool hasModulations() const noexcept                { return ! targets.isEmpty(); }
+
+    /** Whether a target of exactly this name is in the list, bypassed or not. Any thread. */
+    bool hasModulationWithName (const juce::String& name) const     { return targets.contains (name); }
 
     /** Tells the listeners that the target list changed (for callers that added quietly). */
     void notifyModulationParamsChanged();

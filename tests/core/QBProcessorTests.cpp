@@ -20,6 +20,7 @@
 #include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 #include "support/AllocationCounter.h"
+#include "support/EffectChains.h"
 #include "support/FakeMidiDevices.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1223,8 +1225,40 @@ protected:
         return allocations;
     }
 
+    /** As `allocationsOfSteadyBlocks`, with the framework's string pool collected between the
+        two halves of the steady blocks, as it collects itself every 30 s on whatever thread
+        then asks it for a string: a name a block builds from text would be made again. */
+    std::size_t allocationsOfSteadyBlocksAcrossACollection()
+    {
+        std::size_t allocations = 0;
+
+        std::thread audioThread ([this, &allocations]
+        {
+            processBlockWithMidi();
+
+            for (int half = 0; half < 2; ++half)
+            {
+                juce::StringPool::getGlobalPool().garbageCollect();
+                const ScopedAllocationCounter counter;
+
+                for (int block = 0; block < numSteadyBlocks / 2; ++block)
+                    processBlockWithMidi();
+
+                allocations += counter.count();
+            }
+        });
+
+        audioThread.join();
+        return allocations;
+    }
+
     void processBlockWithMidi()
     {
+        // What the host delivers before the block: the VST3 wrapper sets parameters here.
+        if (beforeBlock)
+            beforeBlock (blockCount);
+
+        ++blockCount;
         hostMidi.clear();
 
         for (const auto& [time, message] : messages)
@@ -1236,6 +1270,8 @@ protected:
     std::vector<std::pair<int, juce::MidiMessage>> messages;
     juce::MidiBuffer hostMidi;
     FakeMidiSystem devices;
+    std::function<void (int block)> beforeBlock;
+    int blockCount = 0;
 };
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksAllocateNothing)
@@ -1388,7 +1424,65 @@ TEST_F (QBProcessorAllocationTest, SteadyBlocksWithEveryEffectParameterModulated
     }
 
     startPreviewSound (0.1f, 0.1f);
-    EXPECT_EQ (allocationsOfSteadyBlocks(), 0u);
+    EXPECT_EQ (allocationsOfSteadyBlocksAcrossACollection(), 0u);
+}
+
+TEST_F (QBProcessorAllocationTest, FourEffectParametersAutomatedEveryBlockAllocateNothing)
+{
+    fillEveryEffectSlot (manager());
+    std::vector<QBExposedParameter*> automated;
+
+    // A delay, a filter, a compressor and a phaser, in four chains.
+    for (const auto* name : { "DELAY FEEDBACK Master (2)", "FILTER FREQUENCY 3 (3)", "COMPRESSOR THRESHOLD 2 (1)", "PHASER RATE 4 (2)" })
+        automated.push_back (&findEffectHostParameter (manager(), name));
+
+    ASSERT_EQ (manager().getLayer (1).getEffectChain().getSlotType (0), effectCompressor);
+
+    beforeBlock = [&automated] (int block)
+    {
+        for (size_t i = 0; i < automated.size(); ++i)
+            automated[i]->setValue (0.5f + 0.4f * std::sin (0.1f * (float) (block + (int) i)));
+    };
+
+    startPreviewSound (0.1f, 0.1f);
+    EXPECT_EQ (allocationsOfSteadyBlocksAcrossACollection(), 0u);
+    EXPECT_NEAR (automated[0]->getValue(), 0.5f + 0.4f * std::sin (0.1f * (float) (blockCount - 1)), 1.0e-6f)
+        << "the host reads the last value";
+
+    // The stored form catches up when it is read.
+    const auto stored = manager().getMaster().getEffectChain().getSlotElement (1);
+    EXPECT_FLOAT_EQ ((float) stored->getDoubleAttribute ("FEEDBACK"), 0.5f + 0.4f * std::sin (0.1f * (float) (blockCount - 1)));
+}
+
+TEST_F (QBProcessorAllocationTest, AControllerMappedToAnEffectParameterAllocatesNothing)
+{
+    fillEveryEffectSlot (manager());
+    const juce::String target ("CHORUS DEPTH 1 (2)");
+    ASSERT_EQ (manager().getLayer (0).getEffectChain().getSlotType (1), effectChorus);
+    auto& mappings = manager().getMidiManager().getMappingsManager();
+    mappings.learnMidiAssignment (target);
+    mappings.processMidiMessage (juce::MidiMessage::controllerEvent (1, 20, 0));
+
+    for (const auto messagesPerBlock : { 1, 32 })
+    {
+        SCOPED_TRACE (std::to_string (messagesPerBlock) + " messages a block");
+        messages.clear();
+
+        for (int i = 0; i < messagesPerBlock; ++i)
+            messages.push_back ({ i * 15, juce::MidiMessage::controllerEvent (1 + i % 16, 20, 0) });
+
+        // Every message a new value, as a knob turned fast.
+        beforeBlock = [this] (int block)
+        {
+            for (size_t i = 0; i < messages.size(); ++i)
+                messages[i].second = juce::MidiMessage::controllerEvent (1 + (int) i % 16, 20, (block * 7 + (int) i) % 128);
+        };
+
+        EXPECT_EQ (allocationsOfSteadyBlocksAcrossACollection(), 0u);
+
+        const auto last = (float) (((blockCount - 1) * 7 + messagesPerBlock - 1) % 128) / 127.0f;
+        EXPECT_FLOAT_EQ (manager().getLayer (0).getEffectChain().getParameter (target)->getValue(), last);
+    }
 }
 
 TEST_F (QBProcessorAllocationTest, SteadyBlocksInPreRollAllocateNothing)

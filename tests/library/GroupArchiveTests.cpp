@@ -266,4 +266,46 @@ TEST_F (GroupArchives, HostileArchivesWriteNothingOutsideTheirSampleFolderAndThe
     EXPECT_EQ (GroupImportJob::groupNameOf (juce::File ("/in/a:b.qvgroup")), "");
 }
 
+/** The process's resident memory in bytes: its peak since the last reset, or now. */
+juce::int64 residentBytes (const char* field)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue() * 1024;
+}
+
+void resetPeakResidentBytes()
+{
+    juce::FileOutputStream (juce::File ("/proc/self/clear_refs")).writeText ("5", false, false, nullptr);
+}
+
+TEST_F (GroupArchives, ADescriptionThatInflatesPastTheLimitIsRefusedUnreadAndLeavesNothing)
+{
+    // About 1.5 MB on disk that inflates to 192 MiB: repeats of a random 4 kB block, well
+    // within what deflate can really do, so the reader does not refuse it as damaged.
+    const auto archive = root / "Bomb.qvgroup";
+    const auto written = runPython ("import sys, zipfile, random\n"
+                                    "block = bytes(random.Random(1).choice(b'abcdefghij <>/=') for _ in range(4096))\n"
+                                    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+                                    "    z.writestr('_samples/s0', b'kick')\n"
+                                    "    with z.open('group.kvx', 'w') as f:\n"
+                                    "        f.write(b'<Quillbright.Brindlex_Group gv=\"1\"><!--')\n"
+                                    "        for _ in range(192 * 256): f.write(block)\n"
+                                    "        f.write(b'--><Samples><S>kick.wav</S></Samples></Quillbright.Brindlex_Group>')\n",
+                                    { archive.getFullPathName() });
+    ASSERT_EQ (written.exitCode, 0) << written.output;
+    ASSERT_LT (archive.getSize(), 8 * 1024 * 1024);
+    const auto everything = root.listEverything();
+
+    const auto startBytes = residentBytes ("VmRSS:");
+    resetPeakResidentBytes();
+    importArchive (archive);
+    const auto growth = residentBytes ("VmHWM:") - startBytes;
+
+    EXPECT_EQ (lastPopupText(), "Failed to import group.\r\n\r\nThe file may be damaged.");
+    EXPECT_EQ (openPopups(), juce::StringArray ({ "13" })) << "the loading popup closed";
+    EXPECT_LT (growth, 200 * 1024 * 1024) << "the description was never inflated";
+    EXPECT_EQ (root.listEverything(), everything) << "nothing in Imported Samples or the groups folder";
+    EXPECT_FALSE (groups().isGroupListed ("GBomb"));
+}
+
 } // namespace

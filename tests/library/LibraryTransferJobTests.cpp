@@ -135,7 +135,10 @@ TEST_F (LibraryTransfer, AFailedCopyOrAStopTakesTheCopiesBackAndKeepsTheOldLocat
 
     EXPECT_EQ (library->getSampleLibraryFolder(), oldLibrary());
     ASSERT_NE (newest(), nullptr);
-    EXPECT_EQ (newest()->getType(), QBPopupType::libraryFolderInvalid);
+    EXPECT_EQ (newest()->getType(), QBPopupType::libraryTransferFailed);
+    EXPECT_EQ (newest()->getContent().labelText, "Failed to move the sample library: this file could not be copied.\r\n\r\n"
+                                                  "The library stays at its old location.");
+    EXPECT_EQ (newest()->getContent().listText, (oldLibrary() / "Imported Samples/B/b.wav").getFullPathName()) << "the file is named";
     EXPECT_EQ (popups().getPopupQueue().size(), 1u) << "the progress popup closed";
     EXPECT_EQ ((newLibrary() / "Imported Samples/B/b.wav").loadFileAsString(), "someone else's");
     EXPECT_FALSE ((newLibrary() / "Imported Samples/A/a.wav").exists());
@@ -144,7 +147,7 @@ TEST_F (LibraryTransfer, AFailedCopyOrAStopTakesTheCopiesBackAndKeepsTheOldLocat
     for (const auto* kept : { "A/a.wav", "B/b.wav", "C/c.wav" })
         EXPECT_TRUE ((oldLibrary() / "Imported Samples" / kept).existsAsFile()) << kept;
 
-    popups().removePopupMessage (QBPopupType::libraryFolderInvalid, QBPopupController::resultOk);
+    popups().pressButton (*newest(), QBPopupController::resultOk);
     (newLibrary() / "Imported Samples/B/b.wav").deleteFile();
 
     // Stopped before the job ran: nothing is copied, the location stays, the new folders stay.
@@ -162,6 +165,43 @@ TEST_F (LibraryTransfer, AFailedCopyOrAStopTakesTheCopiesBackAndKeepsTheOldLocat
     EXPECT_TRUE ((newLibrary() / "Imported Samples").isDirectory());
     EXPECT_TRUE (newLibrary().findChildFiles (juce::File::findFiles, true).isEmpty());
     EXPECT_TRUE ((oldLibrary() / "Imported Samples/A/a.wav").existsAsFile());
+}
+
+TEST_F (LibraryTransfer, StoppingAMoveLeavesTheCleanUpOfAnEarlierOneToFinish)
+{
+    const auto newer = root / "Newer Place";
+    ASSERT_TRUE (newLibrary().createDirectory().wasOk());
+    ASSERT_TRUE (newer.createDirectory().wasOk());
+    write (oldLibrary() / "Imported Samples/A/a.wav", "a");
+
+    // The first move copies everything; its end, which queues the deletion of the old copies,
+    // is delivered while the pool is held, so the deletion waits in the queue.
+    library->setLibraryPath (newLibrary());
+    answer (QBPopupController::resultYes);
+
+    while (pool().getNamesOfAllJobs (false).contains (LibraryTransferJob::jobName))
+        juce::Thread::sleep (1);
+
+    {
+        PoolBlocker blocker (*library, pool());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_EQ (library->getSampleLibraryFolder(), newLibrary());
+        ASSERT_TRUE (pool().getNamesOfAllJobs (false).contains (LibraryTransferJob::jobName)) << "the clean-up waits";
+
+        // A second move, stopped before it ran.
+        library->setLibraryPath (juce::File (newer));
+        answer (QBPopupController::resultYes);
+        ASSERT_NE (newest(), nullptr);
+        ASSERT_EQ (newest()->getType(), QBPopupType::libraryTransferProgress);
+        popups().pressButton (*newest(), QBPopupController::resultOk);
+        EXPECT_TRUE (pool().getNamesOfAllJobs (false).contains (LibraryTransferJob::jobName)) << "the clean-up is still queued";
+    }
+
+    waitForJobs();
+    EXPECT_EQ (library->getSampleLibraryFolder(), newLibrary());
+    EXPECT_EQ ((newLibrary() / "Imported Samples/A/a.wav").loadFileAsString(), "a");
+    EXPECT_FALSE ((oldLibrary() / "Imported Samples/A/a.wav").exists()) << "the earlier move's old copy went";
+    EXPECT_FALSE ((newer / "Imported Samples/A/a.wav").exists()) << "the stopped move copied nothing";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "library/PackArchiveTestSupport.h"
 
 #include "core/qbr/ZipWriter.h"
+#include "library/QBCreatePackImageJob.h"
 
 namespace
 {
@@ -295,6 +296,90 @@ TEST_F (PackImportTest, HostileNamesWriteNothingOutsideTheirFolders)
     EXPECT_EQ (importedSamples ("Safe").getNumberOfChildFiles (juce::File::findFiles), 2) << "evil-sample.wav and evil-sample2.wav";
     EXPECT_FALSE (library->getGroupManager().isGroupListed ("G../../evil-group"));
     EXPECT_EQ (groupsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (PackImportTest, PicturesOfOneNameFromTwoImportsAndAnIconJobEachGetAFileOfTheirOwn)
+{
+    const auto source = root / "source/logo.png";
+    {
+        ASSERT_TRUE (source.getParentDirectory().createDirectory().wasOk());
+        juce::FileOutputStream out (source);
+        juce::PNGImageFormat png;
+        ASSERT_TRUE (png.writeImageToStream (juce::Image (juce::Image::RGB, 40, 20, true), out));
+    }
+
+    addPack ("Mine", {});
+
+    const auto packNamed = [this] (const juce::String& name) -> QBLibraryManager::Pack*
+    {
+        for (auto& pack : library->getPacks())
+            if (pack->name == name)
+                return pack.get();
+
+        return nullptr;
+    };
+
+    const auto indexOf = [this, &packNamed] (const juce::String& name)
+    {
+        const auto& packs = library->getPacks();
+        return (juce::int16) std::distance (packs.begin(), std::find_if (packs.begin(), packs.end(),
+                                                                         [&] (const auto& p) { return p.get() == packNamed (name); }));
+    };
+
+    // The three jobs start together, several times over, to give a shared name every chance.
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        const juce::StringArray names { "A" + juce::String (round), "B" + juce::String (round) };
+
+        for (const auto& name : names)
+            ziptest::writeWithPython (root / (name + ".qvpack"),
+                                      { { "logo.png", ziptest::bytesOf (("picture of " + name).toRawUTF8()) },
+                                        { "pack.kvx", ziptest::bytesOf (("<Quillbright.Brindlex_Pack name='" + name + "' icon='logo.png' cover='logo.png'>"
+                                                                         "<Presets/><Groups/><Sounds/></Quillbright.Brindlex_Pack>").toRawUTF8()) } });
+
+        {
+            PoolBlocker blocker (*library, pool());
+
+            for (const auto& name : names)
+                library->importPack (juce::URL (root / (name + ".qvpack")));
+
+            library->setPackIconImage (indexOf ("Mine"), source, {});
+        }
+
+        while (pool().getNamesOfAllJobs (false).contains (QBPackImportJob::jobName)
+                || pool().getNamesOfAllJobs (false).contains (QBCreatePackImageJob::jobName))
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (openPopups().isEmpty()) << openPopups().joinIntoString ("\n");
+        ASSERT_TRUE (packNamed (names[0]) != nullptr && packNamed (names[1]) != nullptr);
+
+        const auto pictureOf = [&] (const juce::String& pack) { return "picture of " + pack; };
+        const auto files = [&] (const juce::String& pack)
+        {
+            return juce::StringArray (packNamed (pack)->icon.fileName, packNamed (pack)->cover.fileName);
+        };
+
+        juce::StringArray all (files (names[0]));
+        all.addArray (files (names[1]));
+        all.add (packNamed ("Mine")->icon.fileName);
+        auto distinct = all;
+        distinct.removeDuplicates (false);
+        EXPECT_EQ (distinct.size(), 5) << all.joinIntoString (", ");
+
+        // Removing either pack leaves every picture of the others.
+        library->removePack (indexOf (names[0]), false);
+
+        for (const auto& file : files (names[1]))
+            EXPECT_EQ ((imageCache() / file).loadFileAsString(), pictureOf (names[1])) << file;
+
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (imageCache() / packNamed ("Mine")->icon.fileName).isValid());
+
+        library->removePack (indexOf (names[1]), false);
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (imageCache() / packNamed ("Mine")->icon.fileName).isValid());
+        EXPECT_EQ (imageCache().getNumberOfChildFiles (juce::File::findFiles), 1) << "only Mine's icon is left";
+    }
 }
 
 TEST_F (PackImportTest, CancellingAtAnyStageRemovesEverythingAndRestoresAReplacedGroup)

@@ -77,6 +77,7 @@ juce::String sampleText (QBPopupType type)
         case QBPopupType::samplesMissing:         return "/home/user/Brindlex/Imported Samples/kick_01.wav\r\n"
                                                          "/home/user/Brindlex/Imported Samples/snare_rim.wav\r\n"
                                                          "/home/user/Music/pads/warm_pad_C3.flac";
+        case QBPopupType::libraryTransferFailed:  return "/home/user/Documents/Quillbright/Brindlex/Imported Samples/Analog Dreams/kick_01.wav";
         case QBPopupType::confirmDeletePack:      return "Analog Dreams";
         case QBPopupType::confirmDeleteSounds:    return "Warm Pad C3\r\nWarm Pad C4\r\nBell Layer";
         case QBPopupType::confirmLibraryTransfer: return "/home/user/Documents/Quillbright/Brindlex\r\n/media/samples/Brindlex";
@@ -117,7 +118,7 @@ juce::Image popupTypes (QBPopupType first, QBPopupType last)
     return sheet.render();
 }
 
-juce::Image errorPopups()       { return popupTypes (QBPopupType::presetSystemFailed, QBPopupType::spare20); }
+juce::Image errorPopups()       { return popupTypes (QBPopupType::presetSystemFailed, QBPopupType::libraryTransferFailed); }
 juce::Image questionPopups()    { return popupTypes (QBPopupType::confirmDeletePack, QBPopupType::spare30); }
 juce::Image progressPopups()    { return popupTypes (QBPopupType::libraryTransferProgress, QBPopupType::processingProgress); }
 

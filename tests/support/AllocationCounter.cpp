@@ -19,9 +19,29 @@ namespace
 }
 
 //==============================================================================
+#if defined (__SANITIZE_ADDRESS__)
+
+// Under AddressSanitizer the sanitizer owns malloc and operator new: replacing them would hand
+// its memory to the C library's free. Its allocator reports every allocation to hooks instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onAllocate) (const volatile void*, std::size_t),
+                                                          void (*onFree) (const volatile void*));
+
+namespace
+{
+    void countSanitizerAllocation (const volatile void*, std::size_t) noexcept     { noteAllocation(); }
+    void ignoreSanitizerFree (const volatile void*) noexcept                       {}
+
+    void installSanitizerHooks()
+    {
+        static const auto installed = __sanitizer_install_malloc_and_free_hooks (countSanitizerAllocation, ignoreSanitizerFree);
+        (void) installed;
+    }
+}
+
+//==============================================================================
 // The C allocator. With the GNU C library the public entry points are replaced as well, and
 // everything forwards to the library's own implementation.
-#if defined (__GLIBC__)
+#elif defined (__GLIBC__)
 
 extern "C"
 {
@@ -111,11 +131,15 @@ namespace
 
 #endif
 
+#if ! defined (__SANITIZE_ADDRESS__)
+
 //==============================================================================
 // operator new and delete. The C allocator's counting is bypassed here, so each allocation is
 // counted exactly once.
 namespace
 {
+    void installSanitizerHooks() {}
+
     void* allocateOrThrow (std::size_t size)
     {
         noteAllocation();
@@ -210,11 +234,14 @@ void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept  
 void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept          { rawFree (pointer); }
 void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept        { rawFree (pointer); }
 
+#endif
+
 //==============================================================================
 ScopedAllocationCounter::ScopedAllocationCounter()
     : countAtStart (allocationsOnThisThread),
       wasCounting (countingOnThisThread)
 {
+    installSanitizerHooks();
     countingOnThisThread = true;
 }
 

@@ -12,6 +12,9 @@
     to the C library unchanged; it is only counted when the allocating thread has a counter
     alive. Releasing memory is never counted, and neither is a realloc to size zero.
 
+    Under AddressSanitizer nothing is replaced (the sanitizer owns the allocator): the counter
+    hears every allocation through the sanitizer's allocation hooks instead.
+
     Counters nest: an inner counter sees only the allocations made while it lives, and the outer
     one keeps counting afterwards. Construct, query and destroy a counter on the same thread.
 */

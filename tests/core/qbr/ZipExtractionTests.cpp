@@ -248,6 +248,22 @@ TEST (ZipExtraction, DamagedEntryDataLeavesNoFileBehind)
     EXPECT_FALSE (damaged.extractEntryToFile (0, scratch / "single.wav"));
     EXPECT_FALSE ((scratch / "single.wav").exists());
 
+    // A file that was there keeps every byte: nothing is deleted before the entry has arrived.
+    const auto kept = patternBytes (700, 6);
+
+    for (const auto& existing : { target / "sample.wav", scratch / "single.wav" })
+        ASSERT_TRUE (existing.replaceWithData (kept.getData(), kept.getSize()));
+
+    EXPECT_TRUE (damaged.extractEntryToFolder (0, target).failed());
+    EXPECT_FALSE (damaged.extractEntryToFile (0, scratch / "single.wav"));
+
+    for (const auto& existing : { target / "sample.wav", scratch / "single.wav" })
+    {
+        EXPECT_EQ (readAll (existing), kept) << existing.getFullPathName();
+        EXPECT_EQ (existing.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0)
+            << "no temporary is left beside it";
+    }
+
     // The stream itself hands out what is there, as it cannot know before the end.
     juce::MemoryBlock streamed;
     damaged.openEntryStream (0)->readIntoMemoryBlock (streamed);

@@ -240,7 +240,7 @@ TEST (QBEditorInputTests, ARightPressArmsTheLongPressThatADragOrAReleaseCancels)
     control.setComponentID ("VOLUME_LAYER_1");
 
     std::vector<std::function<void (int)>> opened;
-    editor.openContextMenu = [&] (const juce::PopupMenu::Options& options, std::function<void (int)> answer)
+    editor.openContextMenu = [&] (juce::PopupMenu&, const juce::PopupMenu::Options& options, std::function<void (int)> answer)
     {
         EXPECT_EQ (options.getTargetComponent(), &control);
         EXPECT_EQ (options.getStandardItemHeight(), editor.getContextMenuItemHeight());
@@ -289,7 +289,7 @@ TEST (QBEditorInputTests, APressOutsideTheGroupListClosesTheGroupPopup)
 
     // Inside the list it stays, and no menu opens on a right click there.
     editor.mouseDown (WidgetTest::mouseEvent (*editor.groupPopupMenu->list, WidgetTest::rightButton));
-    editor.openContextMenu = [] (const juce::PopupMenu::Options&, std::function<void (int)>) { FAIL(); };
+    editor.openContextMenu = [] (juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>) { FAIL(); };
     editor.mouseUp (WidgetTest::mouseEvent (*editor.groupPopupMenu->list, WidgetTest::rightButton));
     EXPECT_TRUE (editor.groupPopupMenu->isVisible());
     EXPECT_FALSE (editor.menuShowing);

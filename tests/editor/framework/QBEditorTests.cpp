@@ -26,11 +26,14 @@
 #include "engine/performance/QBMidiManager.h"
 #include "engine/performance/QBMidiMappingsManager.h"
 #include "engine/sampler/QBLayer.h"
+#include "library/QBLibraryJob.h"
 #include "library/QBLibraryManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -313,7 +316,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
     const auto clearAll = [&]
     {
         for (auto& layer : editor.layersPanel->layerComponents)
-            layer->plate.calls.clear();
+            layer->switchButton->onThumbColour = juce::Colours::black;
 
         editor.chordsPanel->plate.calls.clear();
         editor.arpPanel->plate.calls.clear();
@@ -335,7 +338,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         notify();
 
         for (auto& layer : editor.layersPanel->layerComponents)
-            EXPECT_EQ (layer->plate.calls, juce::StringArray ("updateColours")) << "through the layers strip";
+            EXPECT_EQ (layer->switchButton->onThumbColour, library.getPackColour (layer->layerIndex)) << "through the layers strip";
 
         EXPECT_EQ (editor.chordsPanel->plate.calls, juce::StringArray ("updatePackColours"));
         EXPECT_EQ (editor.arpPanel->plate.calls, juce::StringArray ("updatePackColours"));
@@ -406,6 +409,36 @@ TEST (QBEditorTests, ClosingThePlugInEditorLeavesThePopupControllerAndItsQueue)
     auto& again = open.open();
     EXPECT_EQ (popups.getParentComponent(), &again);
     EXPECT_NE (popups.getNewestPopup(), nullptr);
+}
+
+TEST (QBEditorTests, APopupFromALibraryJobClosedAfterTheEditorWentCallsNothingOfIt)
+{
+    for (const auto standalone : { false, true })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        const QBProgramKind::ScopedOverride kind (standalone);
+        OpenEditor open;
+        auto& popups = open.manager().getPopupController();
+
+        open.open();
+        EXPECT_TRUE (popups.onLastPopupClosed != nullptr);
+        open.close();
+        EXPECT_TRUE (popups.onLastPopupClosed == nullptr) << "the controller outlives the editor";
+
+        // A job raises a popup, which the user closes before an editor opens again.
+        std::atomic<bool> raised { false };
+        open.manager().getLibraryManager().addJob ("test-popup", [&raised] (QBLibraryJob& job)
+        {
+            job.getOwner().getManager().getPopupController().addPopupMessage (QBPopupType::imageLoadFailed);
+            raised = true;
+        });
+
+        while (! raised || popups.getNewestPopup() == nullptr)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+
+        EXPECT_TRUE (popups.pressButton (*popups.getNewestPopup(), QBPopupController::resultOk));
+        EXPECT_EQ (popups.getNewestPopup(), nullptr);
+    }
 }
 
 TEST (QBEditorTests, EditorsShareOneTooltipWindowThatGoesWithTheLast)

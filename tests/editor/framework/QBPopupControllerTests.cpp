@@ -45,7 +45,7 @@ const std::vector<TypeCase> typeCases {
     { QBPopupType::patternSaveFailed,       "Failed to save pattern with name:\r\n\r\nNAME", "Ok", false, false },
     { QBPopupType::libraryFolderInvalid,    "", "Ok", false, false },
     { QBPopupType::samplesMissing,          "The following audio samples are missing or invalid:", "Ok", true, false },
-    { QBPopupType::spare20,                 "", "Ok", false, false },
+    { QBPopupType::libraryTransferFailed,   "Failed to move the sample library: this file could not be copied.\r\n\r\nThe library stays at its old location.", "Ok", true, false },
     { QBPopupType::confirmDeletePack,       "Are you sure you want to delete NAME pack?\r\n\r\nRemove user presets and imported samples along with the pack?", "Cancel Yes No", false, false },
     { QBPopupType::confirmDeletePreset,     "Are you sure you want to delete this preset:\r\n\r\nNAME", "Yes No", false, false },
     { QBPopupType::spare23,                 "", "Yes No", false, false },

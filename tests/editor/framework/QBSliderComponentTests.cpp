@@ -12,26 +12,13 @@ using namespace WidgetTest;
 
 const juce::Colour fillColour (0xff00ff00), textColour (0xffff0000);
 
-/** Notes every area the component asks to have repainted. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (std::vector<juce::Rectangle<int>>& areasToFill) : areas (areasToFill) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override                               { areas.push_back ({ 0, 0, 100000, 100000 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
-    void releaseResources() override {}
-
-    std::vector<juce::Rectangle<int>>& areas;
-};
-
 // 400 x 100 with the look's defaults: the bar is (4, 47.3, 392, 5.4).
 class QBSliderComponentTest : public ::testing::Test
 {
 protected:
     QBSliderComponentTest()
     {
-        look.titleColour = textColour;
+        look.textColour = textColour;
         page.show (component, { 0, 0, 400, 100 });
         component.slider.setRange (0.0, 100.0);
         component.slider.setColour (juce::Slider::thumbColourId, fillColour);
@@ -88,7 +75,7 @@ TEST_F (QBSliderComponentTest, TheModulationDotFollowsTheValueAcrossTheBarWidth)
         EXPECT_NEAR (dot.toFloat().getCentreY(), 12.7f + 2.7f, 1.0f) << value;
     }
 
-    look.modulationOffsetPercent = 10.0f;
+    look.modulationDotLeftPercent = 10.0f;
     component.setModulationValue (-1.0f);
     EXPECT_NEAR (dotArea().toFloat().getCentreX(), 39.2f + 2.7f, 1.0f);
 
@@ -98,7 +85,7 @@ TEST_F (QBSliderComponentTest, TheModulationDotFollowsTheValueAcrossTheBarWidth)
 
 TEST_F (QBSliderComponentTest, TheFillStartsAtTwoAndAHalfBarHeightsAndEndsAtTheBarsRight)
 {
-    look.sliderMarginPercent = 40.0f;      // a bar 20 high: (4, 40, 392, 20)
+    look.trackInsetYPercent = 40.0f;      // a bar 20 high: (4, 40, 392, 20)
     component.resized();
 
     const auto fillEnd = [this] (double value)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace WidgetTest
 {
@@ -125,5 +126,18 @@ struct Page : juce::Component
         addAndMakeVisible (child);
         child.setBounds (bounds);
     }
+};
+
+/** Notes every area a component asks to have repainted. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (std::vector<juce::Rectangle<int>>& areasToFill) : areas (areasToFill) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                               { areas.push_back ({ 0, 0, 100000, 100000 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    void releaseResources() override {}
+
+    std::vector<juce::Rectangle<int>>& areas;
 };
 } // namespace WidgetTest

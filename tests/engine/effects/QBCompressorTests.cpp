@@ -41,8 +41,10 @@ TEST (QBCompressorTest, TheStoredThresholdGainBecomesDecibelsNeverBelowMinus100)
 TEST (QBCompressorTest, ASlotOfAnotherTypeChangesNothing)
 {
     QBCompressor compressor;
+    const auto before = compressor.getThresholdDb();
     compressor.updateParameters (makeSlot (effectLimiter, { { "THRESHOLD", "0.5" } }));
-    EXPECT_EQ (compressor.getThresholdDb(), 0.0f);
+    EXPECT_EQ (compressor.getThresholdDb(), before);
+    EXPECT_NEAR (before, -13.0f, 1.0e-3f) << "a new compressor runs on its defaults";
 }
 
 TEST (QBCompressorTest, SteadyLevelFollowsThresholdAndRatio)

@@ -44,11 +44,15 @@ juce::XmlElement randomSlot (int type, juce::Random& random, std::initializer_li
     while the message thread applies random slot values, sometimes asking for them at once (and
     does whatever `alsoChange` does). Every block must stay finite. Run under ThreadSanitizer:
     the updaters, the jumps, the tempo changes and the recordings swapped in from the pool share
-    nothing unguarded with the audio thread.
+    nothing unguarded with the audio thread. With `callbackLock`, each block holds it, as a
+    host's wrapper holds the processor's around its blocks (the playhead's setters take it, and
+    an effect reads the playhead inside the block).
 */
 void playWhileChanging (QBProcessorBase& effect, std::function<juce::XmlElement (juce::Random&)> makeSlot,
-                        std::function<void (juce::Random&)> alsoChange = {})
+                        std::function<void (juce::Random&)> alsoChange = {},
+                        const juce::CriticalSection* callbackLock = nullptr)
 {
+    const juce::CriticalSection noLock;
     prepare (effect, sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -72,7 +76,10 @@ void playWhileChanging (QBProcessorBase& effect, std::function<juce::XmlElement 
         if (blockIndex % 8 == 4)
             midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
 
-        effect.processBlock (buffer, midi);
+        {
+            const juce::ScopedLock sl (callbackLock != nullptr ? *callbackLock : noLock);
+            effect.processBlock (buffer, midi);
+        }
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
@@ -143,7 +150,8 @@ TEST (EffectParametersRaceTest, DelayTimesFollowTheTempoWhileBlocksRun)
     {
         if (random.nextInt (4) == 0)
             playhead.setTempo (40.0 + random.nextInt (200), true);
-    });
+    },
+    &processor->getCallbackLock());
 }
 
 TEST (EffectParametersRaceTest, ReverbTakesPresetsAndMixBetweenBlocks)

@@ -125,4 +125,69 @@ TEST (MidiManagerRaceTest, BlocksRoutingChangesAndWheelsOverlap)
     EXPECT_LE ((int) midi.getArpOutput(), 4);
 }
 
+/**
+    A host restores a state that names the layers' output devices on its own thread, again and
+    again, while the message thread's device poll finds the system's outputs changing and the
+    settings page lists them. Run under ThreadSanitizer: the load looks devices up in the list
+    that the poll replaces.
+*/
+TEST (MidiManagerRaceTest, AStateLoadFindsItsOutputsWhileTheDeviceListChanges)
+{
+    const QBProgramKind::ScopedOverride plugIn { false };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::unique_ptr<QBProcessor> processor (static_cast<QBProcessor*> (createPluginFilter()));
+    auto& midi = processor->getManager().getMidiManager();
+
+    const juce::Array<juce::MidiDeviceInfo> all { FakeMidiSystem::device ("Synth A", "a"), FakeMidiSystem::device ("Synth B", "b"),
+                                                  FakeMidiSystem::device ("Synth C", "c") };
+    FakeMidiSystem devices;
+    devices.setOutputs (all);
+    midi.setDevices (devices.makeDevices());
+
+    for (juce::uint8 layer = 0; layer < QBMidiManager::numLayers; ++layer)
+        midi.setOutputDeviceForLayer (layer, (juce::uint8) (1 + layer % 3));
+
+    juce::XmlElement stored ("MidiManager");
+    midi.saveToXml (&stored);
+
+    std::atomic<bool> loading { true };
+    std::atomic<int> loads { 0 };
+
+    std::thread host ([&]
+    {
+        while (loading.load() || loads.load() < 20)
+        {
+            midi.loadFromXml (&stored);
+            ++loads;
+        }
+    });
+
+    juce::Random random (juce::Random::getSystemRandom().nextInt64());
+
+    for (int poll = 0; poll < 300 || loads.load() < 20; ++poll)
+    {
+        juce::Array<juce::MidiDeviceInfo> present;
+
+        for (const auto& device : all)
+            if (random.nextBool())
+                present.insert (random.nextInt (present.size() + 1), device);
+
+        devices.setOutputs (present);
+        midi.timerCallback();
+        EXPECT_LE (midi.getMidiOutputs().size(), all.size());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    loading.store (false);
+    host.join();
+
+    // Settled on the full list, a load opens every named device again.
+    devices.setOutputs (all);
+    midi.timerCallback();
+    midi.loadFromXml (&stored);
+
+    for (int layer = 0; layer < QBMidiManager::numLayers; ++layer)
+        EXPECT_EQ (midi.getLayerOutput (layer).name, all[layer % 3].name) << "layer " << layer;
+}
+
 } // namespace
