@@ -162,11 +162,9 @@ set(BRINDLEX_BATCHED_SOURCES
     library/QBArchiveNames.cpp
     library/QBCreatePackImageJob.cpp
     library/QBFlacConverterStream.cpp
-    library/QBGroupManager.cpp
     library/QBLibraryJob.cpp
     library/QBLibraryManager.cpp
     library/QBLibraryPack.cpp
-    library/QBPackArchive.cpp
     library/QBPackCoverJob.cpp
     library/QBPackExportJob.cpp
     library/QBPackImageCache.cpp
@@ -346,7 +344,6 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/snapshots/LibrarySnapshots.cpp
     tests/snapshots/MenuSnapshots.cpp
     tests/snapshots/PickerSnapshots.cpp
-    tests/snapshots/PlayingStripSnapshots.cpp
     tests/snapshots/PopupSnapshots.cpp
     tests/snapshots/ResourceSnapshots.cpp
     tests/snapshots/SliderSnapshots.cpp

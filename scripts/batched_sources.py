@@ -38,11 +38,13 @@ def names(path):
     for ch in text:
         if ch == '{':
             s = stmt.strip()
-            if all(k=='ns' for k in stack):
+            braced = s + ' {'   # a brace-initialised constant ends in its brace
+            opens_namespace = re.search(r'namespace\s*\w*\s*$', s)
+            if all(k=='ns' for k in stack) and not opens_namespace:
                 for p in decl:
-                    m=p.search(s)
-                    if m and m.group(1) not in skip and not qualified(s, m): out.add(m.group(1)); break
-            stack.append('ns' if re.search(r'namespace\s*\w*\s*$', s) else 'x'); stmt=''
+                    m=p.search(braced)
+                    if m and m.group(1) not in skip and not qualified(braced, m): out.add(m.group(1)); break
+            stack.append('ns' if opens_namespace else 'x'); stmt=''
         elif ch == '}':
             if stack: stack.pop()
             stmt=''
