@@ -1,9 +1,176 @@
-# The test sources that are compiled in batches (see brindlex_batch_sources in BuildSpeed.cmake),
+# The test and product sources that are compiled in batches (see brindlex_batch_sources in BuildSpeed.cmake),
 # paths from the project root. Each was compiled in its batch when it was listed. A new source is
 # compiled on its own until it is listed here: add it once it builds in its batch (the build names
 # the batch's other files when a file-local name clashes; rename the name in the new file, or
 # leave the file unlisted).
 set(BRINDLEX_BATCHED_SOURCES
+    core/QBActionManager.cpp
+    core/QBChoiceLists.cpp
+    core/QBDataFolders.cpp
+    core/QBExposedParameter.cpp
+    core/QBIdentifiers.cpp
+    core/QBManager.cpp
+    core/QBParameterText.cpp
+    core/QBPlayhead.cpp
+    core/QBProcessor.cpp
+    core/QBProgramKind.cpp
+    core/QBSettings.cpp
+    core/QBStoredBlock.cpp
+    core/QBStoredPath.cpp
+    core/qbr/Animator.cpp
+    core/qbr/FileReplacement.cpp
+    core/qbr/StagedFiles.cpp
+    core/qbr/ThreadPool.cpp
+    core/qbr/ViewportDragScroller.cpp
+    core/qbr/ZipReader.cpp
+    core/qbr/ZipWriter.cpp
+    editor/framework/QBArpPatternPopupMenu.cpp
+    editor/framework/QBBoxSliderWithTitle.cpp
+    editor/framework/QBButton.cpp
+    editor/framework/QBCachedDropShadow.cpp
+    editor/framework/QBControlBar.cpp
+    editor/framework/QBCustomTripleSlider.cpp
+    editor/framework/QBDefaultLAF.cpp
+    editor/framework/QBDrawableButton.cpp
+    editor/framework/QBEditor.cpp
+    editor/framework/QBExterior.cpp
+    editor/framework/QBFileChooser.cpp
+    editor/framework/QBFonts.cpp
+    editor/framework/QBGroupPopupMenu.cpp
+    editor/framework/QBHyperlinkButton.cpp
+    editor/framework/QBImages.cpp
+    editor/framework/QBInfoPanel.cpp
+    editor/framework/QBLayersPanel.cpp
+    editor/framework/QBMPENoteRelay.cpp
+    editor/framework/QBMainPanel.cpp
+    editor/framework/QBMeter.cpp
+    editor/framework/QBMeterMaster.cpp
+    editor/framework/QBPalette.cpp
+    editor/framework/QBPlaceholderPlate.cpp
+    editor/framework/QBPlainButtonLAF.cpp
+    editor/framework/QBPopupContent.cpp
+    editor/framework/QBPopupListFrame.cpp
+    editor/framework/QBPresetController.cpp
+    editor/framework/QBRandomPhrase.cpp
+    editor/framework/QBScrollAndRangeBar.cpp
+    editor/framework/QBSliderComponent.cpp
+    editor/framework/QBStackBlur.cpp
+    editor/framework/QBTouchAndHold.cpp
+    editor/layers/QBDotSliderWithTransparntBackgroundLAF.cpp
+    editor/layers/QBEditorSelector.cpp
+    editor/layers/QBEffectParameters.cpp
+    editor/layers/QBHorizontalSliderLAF.cpp
+    editor/layers/QBHorizontalWithCentredThumbSliderLAF.cpp
+    editor/layers/QBLayerComponent.cpp
+    editor/layers/QBLayerController.cpp
+    editor/layers/QBLayerControlsComponent.cpp
+    editor/layers/QBLayerEffectsComponent.cpp
+    editor/layers/QBLayerSwitchButton.cpp
+    editor/layers/QBMasterPanel.cpp
+    editor/layers/QBSlider.cpp
+    editor/layers/QBVolumePanController.cpp
+    editor/library/QBFileNameFilter.cpp
+    editor/library/QBFilterBox.cpp
+    editor/library/QBFilterBoxTagComponent.cpp
+    editor/library/QBFontSizeSelector.cpp
+    editor/library/QBGroupsPanel.cpp
+    editor/library/QBLibraryPanel.cpp
+    editor/library/QBPackBox.cpp
+    editor/library/QBPresetList.cpp
+    editor/library/QBPresetListItem.cpp
+    editor/library/QBPresetListRow.cpp
+    editor/library/QBSavePresetPanel.cpp
+    editor/library/QBScrollBarLAF.cpp
+    editor/performance/QBArpPanel.cpp
+    editor/performance/QBChordsPanel.cpp
+    editor/performance/QBDrawableButtonWithAlpha.cpp
+    editor/performance/QBModulationPanel.cpp
+    editor/performance/QBXYPadPanel.cpp
+    editor/sounds/QBKeyboardMPE.cpp
+    editor/sounds/QBKeyboardMPEComponent.cpp
+    editor/sounds/QBMidiWheelLAF.cpp
+    editor/sounds/QBSoundsEditorPanel.cpp
+    editor/sounds/QBSoundsMappingsEditor.cpp
+    engine/effects/QB3BandEQ.cpp
+    engine/effects/QBAudioProcessorGraph.cpp
+    engine/effects/QBChorus.cpp
+    engine/effects/QBCompressor.cpp
+    engine/effects/QBDelay.cpp
+    engine/effects/QBDistortion.cpp
+    engine/effects/QBEffectFactory.cpp
+    engine/effects/QBEffectParameterIds.cpp
+    engine/effects/QBEffectParameterRange.cpp
+    engine/effects/QBEffectParameterValues.cpp
+    engine/effects/QBEffectSlotParameters.cpp
+    engine/effects/QBFilter.cpp
+    engine/effects/QBLimiter.cpp
+    engine/effects/QBLoFi.cpp
+    engine/effects/QBNoiseSampler.cpp
+    engine/effects/QBNoiseSound.cpp
+    engine/effects/QBNoiseVoice.cpp
+    engine/effects/QBPhaser.cpp
+    engine/effects/QBProcessorBase.cpp
+    engine/effects/QBReverb.cpp
+    engine/effects/QBReverbEngine.cpp
+    engine/performance/QBArpEngine.cpp
+    engine/performance/QBArpsManager.cpp
+    engine/performance/QBChordEngine.cpp
+    engine/performance/QBChordTables.cpp
+    engine/performance/QBMidiDevices.cpp
+    engine/performance/QBMidiManager.cpp
+    engine/performance/QBMidiMappingsManager.cpp
+    engine/performance/QBMidiOutputDevice.cpp
+    engine/performance/QBModulationEngine.cpp
+    engine/performance/QBModulationParameter.cpp
+    engine/performance/QBModulationRanges.cpp
+    engine/performance/QBModulationTargets.cpp
+    engine/performance/QBSystemMidiDevices.cpp
+    engine/performance/QBXmlFile.cpp
+    engine/sampler/QBGainPanStage.cpp
+    engine/sampler/QBLayer.cpp
+    engine/sampler/QBLevelMeter.cpp
+    engine/sampler/QBMaster.cpp
+    engine/sampler/QBResampler.cpp
+    engine/sampler/QBSampleLayer.cpp
+    engine/sampler/QBSamplerEngineBase.cpp
+    engine/sampler/QBSamplerEngineMPE.cpp
+    engine/sampler/QBSamplerSound.cpp
+    engine/sampler/QBSamplerVoiceMPE.cpp
+    engine/sampler/QBSamplerVoiceMPEBackend.cpp
+    engine/sampler/QBSamplerVoiceMPEBackendRepitching.cpp
+    engine/sampler/QBSamplerVoiceMPEBackendResampling.cpp
+    engine/sampler/QBSoundSettings.cpp
+    engine/sampler/QBSoundsManager.cpp
+    engine/sampler/QBTempoDetection.cpp
+    engine/sampler/streaming/ArchiveSoundResource.cpp
+    engine/sampler/streaming/FileSoundResource.cpp
+    engine/sampler/streaming/PromisedLengthCheck.cpp
+    engine/sampler/streaming/QBPreloadCache.cpp
+    engine/sampler/streaming/QBReadCache.cpp
+    engine/sampler/streaming/QBSampleLocation.cpp
+    engine/sampler/streaming/QBSoundFile.cpp
+    engine/sampler/streaming/QBSoundFileCursor.cpp
+    engine/sampler/streaming/QBSoundFileHandle.cpp
+    engine/sampler/streaming/QBSoundFilePool.cpp
+    engine/sampler/streaming/QBSoundResource.cpp
+    engine/sampler/streaming/ReentrantReader.cpp
+    engine/sampler/streaming/StreamWrapper.cpp
+    library/ArchiveSamplesJob.cpp
+    library/GroupExportJob.cpp
+    library/GroupImportJob.cpp
+    library/LibraryTransferJob.cpp
+    library/QBArchiveNames.cpp
+    library/QBCreatePackImageJob.cpp
+    library/QBFlacConverterStream.cpp
+    library/QBLibraryJob.cpp
+    library/QBLibraryManager.cpp
+    library/QBLibraryPack.cpp
+    library/QBPackCoverJob.cpp
+    library/QBPackExportJob.cpp
+    library/QBPackImageCache.cpp
+    library/QBPackImportJob.cpp
+    library/QBPresetAudition.cpp
+    library/QBSampleArchive.cpp
     tests/TestMain.cpp
     tests/core/QBActionManagerRaceTests.cpp
     tests/core/QBActionManagerTests.cpp
@@ -23,6 +190,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/core/qbr/AnimatorTests.cpp
     tests/core/qbr/FileReplacementTests.cpp
     tests/core/qbr/ListenerListTests.cpp
+    tests/core/qbr/StagedFilesTests.cpp
     tests/core/qbr/ThreadPoolTests.cpp
     tests/core/qbr/ViewportDragScrollerTests.cpp
     tests/core/qbr/ZipExtractionTests.cpp
@@ -46,6 +214,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/editor/framework/QBImagesTests.cpp
     tests/editor/framework/QBInfoPanelTests.cpp
     tests/editor/framework/QBLayersPanelTests.cpp
+    tests/editor/framework/QBMPENoteRelayTests.cpp
     tests/editor/framework/QBMainPanelTests.cpp
     tests/editor/framework/QBMeterMasterTests.cpp
     tests/editor/framework/QBMeterRaceTests.cpp
@@ -64,18 +233,32 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/editor/framework/QBTextButtonTests.cpp
     tests/editor/framework/QBTouchAndHoldTests.cpp
     tests/editor/framework/QBUIConstantsTests.cpp
+    tests/editor/layers/QBEditorSelectorTests.cpp
+    tests/editor/layers/QBLayerComponentTests.cpp
+    tests/editor/layers/QBLayerControllerTests.cpp
+    tests/editor/layers/QBLayerSwitchButtonTests.cpp
+    tests/editor/layers/QBSliderTests.cpp
+    tests/editor/layers/QBVolumePanControllerTests.cpp
     tests/editor/library/QBFileNameFilterTests.cpp
     tests/editor/library/QBFilterBoxTests.cpp
+    tests/editor/library/QBFontSizeSelectorTests.cpp
+    tests/editor/library/QBGroupsPanelTests.cpp
     tests/editor/library/QBLibraryPanelTests.cpp
     tests/editor/library/QBPresetListTests.cpp
     tests/editor/library/QBScrollBarLAFTests.cpp
     tests/editor/library/QBSearchBoxTests.cpp
+    tests/editor/library/QBSettingsPanelTests.cpp
+    tests/editor/sounds/QBKeyboardMPEComponentTests.cpp
+    tests/editor/sounds/QBKeyboardMPERaceTests.cpp
+    tests/editor/sounds/QBMidiWheelLAFTests.cpp
     tests/engine/effects/ChorusAndPhaserTests.cpp
     tests/engine/effects/EffectModulationTests.cpp
     tests/engine/effects/QB3BandEQTests.cpp
     tests/engine/effects/QBAudioProcessorGraphStateTests.cpp
     tests/engine/effects/QBAudioProcessorGraphTests.cpp
+    tests/engine/effects/QBAudioProcessorGraphWritesTests.cpp
     tests/engine/effects/QBDelayTests.cpp
+    tests/engine/effects/QBEffectParameterValuesTests.cpp
     tests/engine/effects/QBFilterTests.cpp
     tests/engine/effects/QBNoiseSoundTests.cpp
     tests/engine/effects/QBProcessorBaseTests.cpp
@@ -87,6 +270,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/engine/performance/QBArpEngineRandomTests.cpp
     tests/engine/performance/QBArpEngineSettingsTests.cpp
     tests/engine/performance/QBArpEngineTests.cpp
+    tests/engine/performance/QBArpsManagerRaceTests.cpp
     tests/engine/performance/QBArpsManagerTests.cpp
     tests/engine/performance/QBChordEngineRaceTests.cpp
     tests/engine/performance/QBChordEngineTests.cpp
@@ -131,6 +315,9 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/host/HostedPluginTests.cpp
     tests/host/HostedProgramChangeTests.cpp
     tests/host/HostedSampleArchiveTests.cpp
+    tests/host/HostedStateLoadTests.cpp
+    tests/host/editor/HostedEditorTestMain.cpp
+    tests/host/editor/HostedEditorTests.cpp
     tests/library/ArchiveSamplesJobTests.cpp
     tests/library/GroupArchiveTests.cpp
     tests/library/LibraryTransferJobTests.cpp
@@ -146,16 +333,20 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/library/QBLibraryPackTests.cpp
     tests/library/QBPackExportJobTests.cpp
     tests/library/QBPackImagesTests.cpp
+    tests/library/QBPackImportJobKeptFilesTests.cpp
     tests/library/QBPackImportJobTests.cpp
     tests/library/QBPresetAuditionTests.cpp
     tests/snapshots/ChromePageSnapshots.cpp
     tests/snapshots/ChromeSnapshots.cpp
     tests/snapshots/EditorSnapshots.cpp
+    tests/snapshots/LayerStripSnapshots.cpp
+    tests/snapshots/LibraryOverlaySnapshots.cpp
     tests/snapshots/LibrarySnapshots.cpp
     tests/snapshots/MenuSnapshots.cpp
     tests/snapshots/PickerSnapshots.cpp
     tests/snapshots/PopupSnapshots.cpp
     tests/snapshots/ResourceSnapshots.cpp
+    tests/snapshots/SliderSnapshots.cpp
     tests/snapshots/SnapshotMain.cpp
     tests/snapshots/SnapshotRegistry.cpp
     tests/snapshots/SnapshotSheet.cpp

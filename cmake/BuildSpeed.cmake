@@ -75,8 +75,11 @@ endfunction()
 # never moves another file into another batch. Every program batches by this one rule, so each
 # of its batches is part of a batch of the list, and the one check of the list
 # (scripts/batched_sources.py --check, run as a test) covers them all.
+# The product's folders have more batches than the tests' folders, so that a batch stays a few
+# files and an edit to one of them recompiles little more than itself.
 include(${CMAKE_CURRENT_LIST_DIR}/BatchedSources.cmake)
 set(BRINDLEX_BATCHES_PER_FOLDER 4)
+set(BRINDLEX_PRODUCT_BATCHES_PER_FOLDER 6)
 
 function(brindlex_batch_sources target)
     get_target_property(sources ${target} SOURCES)
@@ -91,7 +94,12 @@ function(brindlex_batch_sources target)
         get_filename_component(name ${relative} NAME)
         string(MD5 hash ${name})
         string(SUBSTRING ${hash} 0 6 hash)
-        math(EXPR batch "0x${hash} % ${BRINDLEX_BATCHES_PER_FOLDER}")
+        if(relative MATCHES "^tests/")
+            set(batches ${BRINDLEX_BATCHES_PER_FOLDER})
+        else()
+            set(batches ${BRINDLEX_PRODUCT_BATCHES_PER_FOLDER})
+        endif()
+        math(EXPR batch "0x${hash} % ${batches}")
         string(MAKE_C_IDENTIFIER "${folder}_${batch}" group)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${group})
     endforeach()

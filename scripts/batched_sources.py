@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The list of cmake/BatchedSources.cmake: proposes it, or checks the committed one.
 
-Without arguments, prints the proposed list: every test source, except a file whose
-namespace-level names (constants, types, functions, aliases) meet those of an earlier file of its
-batch. The batch is chosen as brindlex_batch_sources does (folder, then the MD5 of the file's name
-modulo 4). The names are found by a rough reading of the source, so the build has the last word:
+Without arguments, prints the proposed list: every test source and every source of the engine and
+editor libraries, except a file whose namespace-level names (constants, types, functions, aliases)
+meet those of an earlier file of its batch. The batch is chosen as brindlex_batch_sources does
+(folder, then the MD5 of the file's name modulo 4 for tests, 6 for the product's sources). The names are found by a rough reading of the source, so the build has the last word:
 a file it still stops on is taken out of the list by hand.
 
     python3 scripts/batched_sources.py > /tmp/list   # then compare with cmake/BatchedSources.cmake
@@ -28,6 +28,9 @@ def strip(text):
     text = re.sub(r'"(\\.|[^"\\\n])*"', '""', text)
     text = re.sub(r"'(\\.|[^'\\\n])'", "''", text)
     return text
+def qualified(statement, match):
+    """A member defined outside its class ("void QBPanel::resized()") belongs to the class."""
+    return statement[:match.start(1)].rstrip().endswith('::')
 def names(path):
     text = strip(open(os.path.join(root,path),encoding='utf-8',errors='replace').read())
     text = re.sub(r'^\s*#[^\n]*', '', text, flags=re.M)
@@ -35,11 +38,13 @@ def names(path):
     for ch in text:
         if ch == '{':
             s = stmt.strip()
-            if all(k=='ns' for k in stack):
+            braced = s + ' {'   # a brace-initialised constant ends in its brace
+            opens_namespace = re.search(r'namespace\s*\w*\s*$', s)
+            if all(k=='ns' for k in stack) and not opens_namespace:
                 for p in decl:
-                    m=p.search(s)
-                    if m and m.group(1) not in skip: out.add(m.group(1)); break
-            stack.append('ns' if re.search(r'namespace\s*\w*\s*$', s) else 'x'); stmt=''
+                    m=p.search(braced)
+                    if m and m.group(1) not in skip and not qualified(braced, m): out.add(m.group(1)); break
+            stack.append('ns' if opens_namespace else 'x'); stmt=''
         elif ch == '}':
             if stack: stack.pop()
             stmt=''
@@ -48,19 +53,21 @@ def names(path):
             if all(k=='ns' for k in stack) and not s.startswith('using namespace'):
                 for p in decl:
                     m=p.search(s)
-                    if m and m.group(1) not in skip: out.add(m.group(1)); break
+                    if m and m.group(1) not in skip and not qualified(s, m): out.add(m.group(1)); break
             stmt=''
         else: stmt+=ch
     return out
-def batch(path, k=4):
+product_folders = ('core/', 'engine/', 'library/', 'editor/')
+def batch(path):
     folder, name = os.path.split(path)
+    k = 6 if path.startswith(product_folders) else 4
     return folder, int(hashlib.md5(name.encode()).hexdigest()[:6],16) % k
 def listed():
     text = open(os.path.join(root,'cmake','BatchedSources.cmake'),encoding='utf-8').read()
-    return re.findall(r'^\s*(tests/\S+\.cpp)\s*$', text, flags=re.M)
+    return re.findall(r'^\s*((?:tests|core|engine|library|editor)/\S+\.cpp)\s*$', text, flags=re.M)
 def propose():
-    files = sorted(subprocess.run(['git','ls-files','tests/*.cpp'],cwd=root,capture_output=True,text=True).stdout.split())
-    files = [f for f in files if not f.startswith('tests/sanitizer/')]
+    files = sorted(subprocess.run(['git','ls-files','*.cpp'],cwd=root,capture_output=True,text=True).stdout.split())
+    files = [f for f in files if f.startswith(('tests/',) + product_folders) and not f.startswith('tests/sanitizer/')]
     buckets={}; chosen=[]
     for f in files:
         seen=buckets.setdefault(batch(f),set()); n=names(f)
