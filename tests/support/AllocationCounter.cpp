@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -31,10 +32,17 @@ namespace
     void countSanitizerAllocation (const volatile void*, std::size_t) noexcept     { noteAllocation(); }
     void ignoreSanitizerFree (const volatile void*) noexcept                       {}
 
+    // A counter that hears nothing would let every "allocates nothing" test pass unseen: a
+    // sanitizer that takes no hook stops the test instead.
     void installSanitizerHooks()
     {
         static const auto installed = __sanitizer_install_malloc_and_free_hooks (countSanitizerAllocation, ignoreSanitizerFree);
-        (void) installed;
+
+        if (installed == 0)
+        {
+            std::fputs ("AllocationCounter: the sanitizer took no allocation hook, so nothing could be counted\n", stderr);
+            std::abort();
+        }
     }
 }
 
