@@ -299,12 +299,12 @@ void QBEffectParameters::delay()
         addSlider (effectDelay, spec);
 
     // The standalone program has no tempo to follow: its delay runs on times alone.
-    auto& toggle = addControl (effectDelay, Kind::toggle, sync, 1.0);
+    auto& toggle = addControl (effectDelay, Kind::toggle, QBIds::Delay::sync, 1.0);
     syncButton = &createToggleButton (toggle.component, "SYNC");
     syncButton->onClick = [this]
     {
         if (! isStandalone())
-            writeAsOneStep (sync, syncButton->getToggleState() ? 1.0f : 0.0f);
+            writeAsOneStep (QBIds::Delay::sync, syncButton->getToggleState() ? 1.0f : 0.0f);
     };
 
     addSlider (effectDelay, { feedback, true, Look::base, 0.0, 1.0, 0.001, percent, 0.0, 0.5 });
@@ -846,7 +846,7 @@ void QBEffectParameters::layOutDelay()
     layOutSliderRows (effectDelay, { &spread, &feedback }, rows);
 
     skipGap (rows);
-    place (effectDelay, sync, nextToggleRow (rows));
+    place (effectDelay, QBIds::Delay::sync, nextToggleRow (rows));
     place (effectDelay, QBIds::dryWet, dryWetRow (rows));
 }
 

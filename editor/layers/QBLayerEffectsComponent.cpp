@@ -56,8 +56,12 @@ void QBLayerEffectsComponent::showSelectedSlot()
 
 void QBLayerEffectsComponent::selectedSlotChanged (QBAudioProcessorGraph* chain, juce::uint8)
 {
+    // A selection may come without a graph change after it (an undo restores it last).
     if (chain == &graph)
+    {
         showSelectedSlot();
+        updateSlots();
+    }
 }
 
 void QBLayerEffectsComponent::effectsGraphChanged (QBAudioProcessorGraph* chain)

@@ -44,8 +44,12 @@ void QBMasterPanel::selectedSlotChanged (QBAudioProcessorGraph* chain, juce::uin
 {
     plate.record ("selectedSlotChanged " + juce::String (slot));
 
+    // A selection may come without a graph change after it (an undo restores it last).
     if (chain == &graph)
+    {
         showSelectedSlot();
+        updateSlots();
+    }
 }
 
 void QBMasterPanel::effectsGraphChanged (QBAudioProcessorGraph* chain)

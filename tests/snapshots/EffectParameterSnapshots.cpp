@@ -16,6 +16,7 @@
 #include "editor/layers/QBLayerEffectsComponent.h"
 #include "editor/layers/QBMasterPanel.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBMaster.h"
 #include "library/QBLibraryManager.h"
 
@@ -64,7 +65,7 @@ void renderPanels (EditorSize size, Pictures& layerPictures, Pictures& masterPic
 
         for (int type = effectReverb; type < numEffectTypes; ++type)
         {
-            for (auto* chain : { &layerChain, &masterChain })
+            for (auto* chain : std::initializer_list<QBAudioProcessorGraph*> { &layerChain, &masterChain })
                 chain->rebuildSlots (0, type, true);
 
             // The first slider that follows another one carries a modulation.
@@ -86,7 +87,7 @@ void renderPanels (EditorSize size, Pictures& layerPictures, Pictures& masterPic
 
             if (size.width == smallEditor.width)
             {
-                for (auto* chain : { &layerChain, &masterChain })
+                for (auto* chain : std::initializer_list<QBAudioProcessorGraph*> { &layerChain, &masterChain })
                     chain->setSlotBypassed (0, true);
 
                 manager.setCurrentEditorPanel (QBEditorPanel::effects);
@@ -94,14 +95,14 @@ void renderPanels (EditorSize size, Pictures& layerPictures, Pictures& masterPic
                 manager.setCurrentEditorPanel (QBEditorPanel::master);
                 masterPictures[{ size.width, type, true }] = snapshotOf (masterPanel);
 
-                for (auto* chain : { &layerChain, &masterChain })
+                for (auto* chain : std::initializer_list<QBAudioProcessorGraph*> { &layerChain, &masterChain })
                     chain->setSlotBypassed (0, false);
             }
 
             engine.setModulationParamsList ({});
         }
 
-        for (auto* chain : { &layerChain, &masterChain })
+        for (auto* chain : std::initializer_list<QBAudioProcessorGraph*> { &layerChain, &masterChain })
             chain->rebuildSlots (0, effectEmpty, true);
 
         manager.setCurrentEditorPanel (QBEditorPanel::main);

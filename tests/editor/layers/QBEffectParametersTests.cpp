@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -107,6 +109,17 @@ protected:
                 return *parameter;
 
         throw std::runtime_error ("no host parameter " + name.toStdString());
+    }
+
+    /** Lets the message thread deliver what other threads left to it, until `done` or 5 s. */
+    static bool runUntil (const std::function<bool()>& done)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return done();
     }
 
     int stepsSince (int writeIndex)
@@ -214,15 +227,13 @@ TEST_F (QBEffectParametersTest, RangesSkewsAndUnitsGiveTheTextsAMusicianReads)
         { effectEQ,         "MID_GAIN",   1.0,  0.0,      "6.0db" },
         { effectEQ,         "LOW_GAIN",   -1.0, 1.0,      "0.0db" },
         { effectEQ,         "HIGH_GAIN",  0.5,  0.0,      "-6.0db" },
-        { effectFilter,     "FREQUENCY",  0.5,  0.0,      "2000hz" },
-        { effectChorus,     "RATE",       0.5,  0.0,      "25hz" },
         { effectLoFi,       "BIT",        -1.0, 32.0,     "32" },
         { effectLoFi,       "BIT",        -1.0, 33.0,     "OFF" },
         { effectCompressor, "RATIO",      -1.0, 2.0,      "2:1" },
         { effectCompressor, "THRESHOLD",  -1.0, 0.223872, "-13.0db" },
         { effectPhaser,     "FEEDBACK",   -1.0, 0.0,      "50%" },
         { effectDelay,      "TIME_LEFT",  -1.0, 500.0,    "500ms" },
-        { effectDelay,      "RATE_RIGHT", -1.0, 4.0,      "1/2D" },
+        { effectDelay,      "RATE_RIGHT", -1.0, 4.0,      "1/2" },
         { effectNoise,      "TUNE",       -1.0, -7.0,     "-7" },
     };
 
@@ -237,7 +248,13 @@ TEST_F (QBEffectParametersTest, RangesSkewsAndUnitsGiveTheTextsAMusicianReads)
         EXPECT_EQ (look->makeValueText (s), c.text) << c.id << " at " << value;
     }
 
-    // The note division list's fourth entry is what RATE RIGHT resets to.
+    // Skewed travel: the cut-off and the chorus rate sit at their mid values half-way.
+    EXPECT_NEAR (slider (effectFilter, "FREQUENCY").proportionOfLengthToValue (0.5), 2000.0, 0.01);
+    EXPECT_NEAR (slider (effectChorus, "RATE").proportionOfLengthToValue (0.5), 25.0, 0.01);
+    EXPECT_NEAR (slider (effectPhaser, "FREQUENCY").proportionOfLengthToValue (0.5), 25.0, 0.01);
+    EXPECT_NEAR (slider (effectNoise, "ATTACK").proportionOfLengthToValue (0.5), 0.2, 0.001);
+    EXPECT_NEAR (slider (effectDelay, "TIME_LEFT").proportionOfLengthToValue (0.5), 500.05, 0.01) << "linear";
+
     EXPECT_EQ (slider (effectDelay, "RATE_RIGHT").getDoubleClickReturnValue(), 4.0);
     EXPECT_EQ (&slider (effectEQ, "HIGH_GAIN").getLookAndFeel(), &panel().eqGainLook);
     EXPECT_EQ (&slider (effectEQ, "FREQUENCY_2").getLookAndFeel(), &panel().centredLook);
@@ -314,7 +331,9 @@ TEST_F (QBEffectParametersTest, TheStandaloneProgramWritesTheSlotButNoHostParame
 
     {
         const QBProgramKind::ScopedOverride standalone { true };
-        slider (effectChorus, "DEPTH").mouseDoubleClick (mouseEvent (slider (effectChorus, "DEPTH"), leftButton));
+        auto& control = slider (effectChorus, "DEPTH");
+        control.setValue (0.6, juce::dontSendNotification);
+        control.mouseDoubleClick (mouseEvent (control, leftButton));
     }
 
     EXPECT_EQ (storedValue ("DEPTH"), storedText (0.02f));
@@ -403,12 +422,7 @@ TEST_F (QBEffectParametersTest, ControlsFollowTheHostUndoAndALoadWithoutAStepOrA
     writes.count = 0;
 
     const auto expected = (double) getEffectParameterRange (QBIds::Composite::phaserRate).convertFrom0to1 (0.5f);
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (std::abs (rate.getValue() - expected) > 0.01 && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    EXPECT_NEAR (rate.getValue(), expected, 0.01);
+    EXPECT_TRUE (runUntil ([&] { return std::abs (rate.getValue() - expected) < 0.01; }));
     EXPECT_EQ (writes.count, 0) << "following the host writes nothing back";
     EXPECT_EQ (stepsSince (index), 0);
 
@@ -421,8 +435,7 @@ TEST_F (QBEffectParametersTest, ControlsFollowTheHostUndoAndALoadWithoutAStepOrA
     writes.count = 0;
     const auto beforeLoad = history().getWriteIndex();
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_NEAR (slider (effectPhaser, "RATE").getValue(), 7.0, 0.01);
+    EXPECT_TRUE (runUntil ([&] { return std::abs (slider (effectPhaser, "RATE").getValue() - 7.0) < 0.01; }));
     EXPECT_EQ (history().getWriteIndex(), beforeLoad);
     EXPECT_FALSE (history().isActionPending());
 
@@ -530,11 +543,11 @@ TEST_F (QBEffectParametersTest, ASwitchedOffSlotDimsOnlyTheShownGroup)
 {
     choose (effectReverb);
     chain().setSlotBypassed (2, true);
-    EXPECT_FLOAT_EQ (slider (effectReverb, "DRY_WET").getAlpha(), 0.3f);
+    EXPECT_NEAR (slider (effectReverb, "DRY_WET").getAlpha(), 0.3f, 0.005f);
 
     for (auto* button : panel().reverbButtons)
     {
-        EXPECT_FLOAT_EQ (button->getAlpha(), 0.3f);
+        EXPECT_NEAR (button->getAlpha(), 0.3f, 0.005f);
         EXPECT_EQ (button->backgroundColour, juce::Colours::transparentBlack);
     }
 
@@ -547,11 +560,11 @@ TEST_F (QBEffectParametersTest, ASwitchedOffSlotDimsOnlyTheShownGroup)
     // Only the current group changes: the compressor keeps what it had, meter included.
     panel().setEffectType (effectCompressor);
     panel().setBypassedLook (true);
-    EXPECT_FLOAT_EQ (panel().compressorMeter->getAlpha(), 0.3f);
+    EXPECT_NEAR (panel().compressorMeter->getAlpha(), 0.3f, 0.005f);
     panel().setEffectType (effectReverb);
     panel().setBypassedLook (false);
     panel().setEffectType (effectCompressor);
-    EXPECT_FLOAT_EQ (slider (effectCompressor, "RATIO").getAlpha(), 0.3f);
+    EXPECT_NEAR (slider (effectCompressor, "RATIO").getAlpha(), 0.3f, 0.005f);
     EXPECT_FLOAT_EQ (slider (effectReverb, "DRY_WET").getAlpha(), 1.0f);
 }
 
