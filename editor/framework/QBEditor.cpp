@@ -517,7 +517,7 @@ void QBEditor::refreshEffectStrips()
         strip->fxSwitch->setVisible (layerActive);
         strip->slotStack->setVisible (chainShows);
         strip->effectParameters->setVisible (chainShows);
-        strip->effectParameters->setBypassedLook (! strip->graph.isSlotBypassed (slot));
+        strip->effectParameters->setBypassedLook (strip->graph.isSlotBypassed (slot));
         strip->effectParameters->setEffectType (strip->graph.getSlotType (slot));
         strip->updateSlots();
     }
@@ -869,6 +869,10 @@ juce::String QBEditor::getTargetName (const juce::Component& control)
                                                : manager.getLayer (juce::jlimit (0, QBManager::numLayers - 1, name.getTrailingIntValue() - 1))
                                                      .getEffectChain();
         name << " (" << (chain.getSelectedSlot() + 1) << ")";
+
+        // The chain, the modulation engines and the mappings know an effect parameter by its
+        // id as it stands ("DELAY TIME_LEFT 2 (1)").
+        return name;
     }
 
     return name.replace ("_", " ");

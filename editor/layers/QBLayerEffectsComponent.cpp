@@ -24,15 +24,56 @@ QBLayerEffectsComponent::QBLayerEffectsComponent (QBManager& owner, juce::uint8 
     addAndMakeVisible (*fxSwitch);
     addAndMakeVisible (*slotStack);
     addAndMakeVisible (*effectParameters);
+
+    showSelectedSlot();
+    updateSlots();
+    graph.addListener (this);
 }
 
-QBLayerEffectsComponent::~QBLayerEffectsComponent() = default;
+QBLayerEffectsComponent::~QBLayerEffectsComponent()
+{
+    graph.removeListener (this);
+}
 
 void QBLayerEffectsComponent::updateSlots()
 {
     plate.record ("updateSlots");
     fxSwitch->setToggleState (graph.isActive(), juce::dontSendNotification);
+
+    if (graph.isActive())
+        if (const auto slot = graph.getSlotElement (graph.getSelectedSlot()))
+            effectParameters->loadFromXml (slot.get());
+
     repaint();
+}
+
+void QBLayerEffectsComponent::showSelectedSlot()
+{
+    const auto slot = juce::jlimit (0, QBAudioProcessorGraph::numSlots - 1, graph.getSelectedSlot());
+    effectParameters->setEffectType (graph.getSlotType (slot));
+    effectParameters->setBypassedLook (graph.isSlotBypassed (slot));
+}
+
+void QBLayerEffectsComponent::selectedSlotChanged (QBAudioProcessorGraph* chain, juce::uint8)
+{
+    // A selection may come without a graph change after it (an undo restores it last).
+    if (chain == &graph)
+    {
+        showSelectedSlot();
+        updateSlots();
+    }
+}
+
+void QBLayerEffectsComponent::effectsGraphChanged (QBAudioProcessorGraph* chain)
+{
+    if (chain != &graph)
+        return;
+
+    const auto shows = layer.isActive() && graph.isActive();
+    slotStack->setVisible (shows);
+    effectParameters->setVisible (shows);
+    showSelectedSlot();
+    updateSlots();
 }
 
 void QBLayerEffectsComponent::paint (juce::Graphics& g)
@@ -45,8 +86,13 @@ void QBLayerEffectsComponent::paint (juce::Graphics& g)
 
 void QBLayerEffectsComponent::resized()
 {
-    auto area = getLocalBounds().reduced (juce::jmax (1, getWidth() / 40));
-    fxSwitch->setBounds (area.removeFromTop (juce::jmax (0, (int) (getHeight() * 0.1f))).withSizeKeepingCentre (juce::jmin (area.getWidth(), 90), juce::jmax (0, (int) (getHeight() * 0.1f))));
-    slotStack->setBounds (area.removeFromTop (area.getHeight() * 2 / 5));
-    effectParameters->setBounds (area);
+    const auto width = getWidth(), height = getHeight();
+    const auto parametersTop = (int) (height * 38.4 / 100.0);
+    effectParameters->setBounds (1, parametersTop, juce::jmax (0, width - 2), juce::jmax (0, height - parametersTop));
+
+    // The switch and the slots' plate share what lies above the parameters.
+    auto area = juce::Rectangle<int> (0, 0, width, parametersTop).reduced (juce::jmax (1, width / 40));
+    const auto switchHeight = juce::jmax (0, (int) (height * 0.1f));
+    fxSwitch->setBounds (area.removeFromTop (switchHeight).withSizeKeepingCentre (juce::jmin (area.getWidth(), 90), switchHeight));
+    slotStack->setBounds (area);
 }

@@ -797,8 +797,10 @@ void QBAudioProcessorGraph::writeParameter (int slot, QBEffectParameterId id, fl
         return;
     }
 
-    // Neither "NOISE" (the lo-fi's noise, the generator's recording) goes to the host.
-    const auto report = ! fromHost && id != QBEffectParameterId::noise && manager != nullptr
+    // The noise generator's choice of recording is no host parameter's value; the lo-fi's
+    // noise amount, which shares its id, is.
+    const auto noiseRecording = id == QBEffectParameterId::noise && slotTypes[(size_t) slot] == effectNoise;
+    const auto report = ! fromHost && ! noiseRecording && manager != nullptr
                          && ! QBProgramKind::isStandaloneProgram();
 
     if (! parameters.writeBase (id, value, report, writeStamps.fetch_add (1, std::memory_order_relaxed)))
@@ -835,8 +837,13 @@ void QBAudioProcessorGraph::writeOtherAttribute (int slot, const juce::String& p
 
 void QBAudioProcessorGraph::handlePendingWrites()
 {
-    if (writesPending.exchange (false, std::memory_order_acq_rel))
-        storePendingWrites();
+    if (! writesPending.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    // The editor's panels follow automation and controllers as they follow their own writes.
+    const juce::ScopedLock sl (lock);
+    storePendingWrites();
+    notifyEffectsGraphChanged();
 }
 
 void QBAudioProcessorGraph::storePendingWrites()

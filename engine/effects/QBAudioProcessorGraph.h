@@ -45,7 +45,8 @@ class QBProcessorBase;
     `getModulatedSlotElement`). Parameter writes of any thread change that storage at once,
     without a lock and without allocating; the effect takes its values at its next block. A
     base write made off the message thread waits there to be stored into "Effects" and
-    reported to the host: a timer does both on the message thread, and everything that reads or
+    reported to the host: a timer does both on the message thread and tells the listeners
+    `effectsGraphChanged`, and everything that reads or
     changes "Effects" (the stored form, undo snapshots, slot operations) first stores what
     waits, in the order the attributes were first written. A base write on the message thread
     is stored and reported at once, as the editor expects.

@@ -350,7 +350,7 @@ TEST_F (HostParametersTest, APanelWriteInAPlugInComesBackFromTheHostWithinTheRan
     const std::tuple<const char*, float, const char*> cases[] {
         { "BIT", 50.0f, "33.0" },        // reported, and back from the host as the top of the range
         { "RATE", 2.0f, "2.0" },
-        { "NOISE", 5.0f, "5.0" },        // never reported
+        { "NOISE", 5.0f, "1.0" },        // the lo-fi's noise amount: reported, back as its top
         { "PRESET_SELECTED", 3.0f, "3.0" },   // no host parameter of that id
     };
 

@@ -69,15 +69,17 @@ TEST (QBEditorContextMenuTests, EffectParametersAreNamedWithTheirLayersSelectedS
     auto& manager = m.processor.getManager();
     juce::Component fxParameters, layerControl, masterControl, plain;
     fxParameters.setComponentID ("FxParameters");
-    layerControl.setComponentID ("CUTOFF_FILTER_2");
-    masterControl.setComponentID ("DRY_WET_REVERB_Master");
+    layerControl.setComponentID ("FILTER FREQUENCY 2");
+    masterControl.setComponentID ("REVERB DRY_WET Master");
     plain.setComponentID ("VOLUME_LAYER_3");
     fxParameters.addChildComponent (layerControl);
     fxParameters.addChildComponent (masterControl);
 
     manager.getLayer (1).getEffectChain().setSelectedSlot (2, false);
-    EXPECT_EQ (m.editor->getTargetName (layerControl), "CUTOFF FILTER 2 (3)");
-    EXPECT_EQ (m.editor->getTargetName (masterControl), juce::String ("DRY WET REVERB Master (")
+    EXPECT_EQ (m.editor->getTargetName (layerControl), "FILTER FREQUENCY 2 (3)");
+
+    // An effect parameter keeps its id's underscores: the chain modulates it under that name.
+    EXPECT_EQ (m.editor->getTargetName (masterControl), juce::String ("REVERB DRY_WET Master (")
                                                             + juce::String (manager.getMaster().getEffectChain().getSelectedSlot() + 1) + ")");
     EXPECT_EQ (m.editor->getTargetName (plain), "VOLUME LAYER 3");
 }

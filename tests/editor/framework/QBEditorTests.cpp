@@ -276,12 +276,15 @@ TEST (QBEditorTests, TheMasterPageIsRefreshedFromTheMasterChainBeforeItShows)
     auto& editor = open.open();
     auto& master = *editor.masterPanel;
     master.plate.calls.clear();
-    master.effectParameters->plate.calls.clear();
+    auto& filterType = *master.effectParameters->filterTypeSelector;
+    filterType.solidHighlight = false;
+    filterType.highlightColour = juce::Colours::black;
 
     open.manager().setCurrentEditorPanel (QBEditorPanel::master);
 
     EXPECT_EQ (master.plate.calls, juce::StringArray ({ "effectsGraphChanged master", "selectedSlotChanged 0" }));
-    EXPECT_EQ (master.effectParameters->plate.calls.strings.getLast(), "updateColours");
+    EXPECT_TRUE (filterType.solidHighlight) << "the master's parameters were recoloured";
+    EXPECT_EQ (filterType.highlightColour, juce::Colours::white);
 }
 
 TEST (QBEditorTests, TheEffectsPageShowsALayersSwitchOnlyWhileTheLayerIsActive)
@@ -348,7 +351,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
 
         for (auto& strip : editor.effectsPanel->layerViews)
         {
-            strip->effectParameters->plate.calls.clear();
+            strip->effectParameters->filterTypeSelector->highlightColour = juce::Colours::black;
             strip->fxSwitch->fillOnColour = juce::Colours::black;
         }
     };
@@ -373,7 +376,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
             EXPECT_TRUE (editor.controlsPanel->layerViews[layer]->plate.calls.contains ("updateColours"));
             auto& strip = *editor.effectsPanel->layerViews[layer];
             EXPECT_EQ (strip.fxSwitch->fillOnColour, library.getPackColour (layer));
-            EXPECT_TRUE (strip.effectParameters->plate.calls.contains ("updateColours"));
+            EXPECT_EQ (strip.effectParameters->filterTypeSelector->highlightColour, library.getPackColour (layer));
         }
     }
 }

@@ -203,6 +203,63 @@ TEST_F (EffectWritesTest, TheTimerStoresAndReportsWritesFromOtherThreads)
     bits.removeListener (&spy);
 }
 
+TEST_F (EffectWritesTest, TheLoFisNoiseReachesTheHostTheNoiseGeneratorsRecordingDoesNot)
+{
+    // Both write "NOISE": the lo-fi's is an amount with a host parameter, the generator's a
+    // choice of recording.
+    auto& chain = layerChain (0);
+    chain.rebuildSlots (0, effectLoFi, true);
+    chain.rebuildSlots (1, effectNoise, true);
+
+    HostSpy lofiSpy, recordingSpy;
+    auto& lofiNoise = hostParameter ("LOFI NOISE 1 (1)");
+    auto& recording = hostParameter ("NOISE NOISE 1 (2)");
+    lofiNoise.addListener (&lofiSpy);
+    recording.addListener (&recordingSpy);
+
+    chain.setParameterValue (0, "NOISE", 0.25f, false, false);
+    chain.setParameterValue (1, "NOISE", 7.0f, false, false);
+    EXPECT_EQ (lofiSpy.values, std::vector<float> { 0.25f });
+    EXPECT_TRUE (recordingSpy.values.empty());
+
+    // The same from a controller's thread, reported by the timer.
+    onAnotherThread ([&]
+    {
+        chain.setParameterValue (0, "NOISE", 0.5f, false, false);
+        chain.setParameterValue (1, "NOISE", 3.0f, false, false);
+    });
+    chain.storePendingWrites();
+    EXPECT_EQ (lofiSpy.values, (std::vector<float> { 0.25f, 0.5f }));
+    EXPECT_TRUE (recordingSpy.values.empty());
+    EXPECT_EQ (chain.getSlotElement (1)->getStringAttribute ("NOISE"), "3.0");
+
+    lofiNoise.removeListener (&lofiSpy);
+    recording.removeListener (&recordingSpy);
+}
+
+TEST_F (EffectWritesTest, TheTimerTellsTheListenersWhatItStored)
+{
+    struct GraphChanges : QBAudioProcessorGraph::Listener
+    {
+        void effectsGraphChanged (QBAudioProcessorGraph*) override  { ++count; }
+        int count = 0;
+    };
+
+    auto& chain = layerChain (2);
+    chain.rebuildSlots (0, effectFilter, true);
+    GraphChanges changes;
+    chain.addListener (&changes);
+
+    onAnotherThread ([&] { hostParameter ("FILTER RESONANCE 3 (1)").setValue (0.5f); });
+
+    for (int i = 0; i < 200 && changes.count == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (chain.getSlotElement (0)->getStringAttribute ("RESONANCE"), "8.0");
+    chain.removeListener (&changes);
+}
+
 TEST_F (EffectWritesTest, UndoRestoresTheAutomatedValueFromBeforeTheEditorsGesture)
 {
     auto& chain = layerChain (2);
