@@ -47,50 +47,50 @@ juce::Component* QBModulationList::ModulationsListModel::refreshComponentForRow 
 
 void QBModulationList::ModulationsListModel::installHandlers (ModulationsListItem& item, QBModulationEngine& engine, int row)
 {
-    auto& history = manager.getActionManager();
+    auto* history = &manager.getActionManager();
     auto* engineToEdit = &engine;
     auto* itemToRead = &item;
 
     // A drag makes one undo step; a double-click back to 0 makes one of its own.
-    item.amountSlider.onValueChange = [&history, engineToEdit, itemToRead, row]
+    item.amountSlider.onValueChange = [history, engineToEdit, itemToRead, row]
     {
-        QBUndoGesture::record (history, [&] { engineToEdit->setAmountForParameter (row, (float) itemToRead->amountSlider.getValue()); });
+        QBUndoGesture::record (*history, [&] { engineToEdit->setAmountForParameter (row, (float) itemToRead->amountSlider.getValue()); });
     };
-    item.positionSlider.onValueChange = [&history, engineToEdit, itemToRead, row]
+    item.positionSlider.onValueChange = [history, engineToEdit, itemToRead, row]
     {
-        QBUndoGesture::record (history, [&] { engineToEdit->setRangePositionForParameter (row, (float) itemToRead->positionSlider.getValue()); });
+        QBUndoGesture::record (*history, [&] { engineToEdit->setRangePositionForParameter (row, (float) itemToRead->positionSlider.getValue()); });
     };
 
     for (auto* slider : { &item.amountSlider, &item.positionSlider })
     {
-        slider->onDragStart = [&history] { history.beginAction(); };
-        slider->onDragEnd = [&history] { history.commitAction(); };
+        slider->onDragStart = [history] { history->beginAction(); };
+        slider->onDragEnd = [history] { history->commitAction(); };
     }
 
-    item.resetButton.onClick = [&history, engineToEdit, row]
+    item.resetButton.onClick = [history, engineToEdit, row]
     {
-        QBUndoGesture::record (history, [&] { engineToEdit->resetParameter (row, true); });
+        QBUndoGesture::record (*history, [&] { engineToEdit->resetParameter (row, true); });
     };
-    item.bypassButton.onClick = [&history, engineToEdit, itemToRead, row]
+    item.bypassButton.onClick = [history, engineToEdit, itemToRead, row]
     {
-        QBUndoGesture::record (history, [&] { engineToEdit->setBypassActiveForParameter (row, itemToRead->bypassButton.getToggleState()); });
+        QBUndoGesture::record (*history, [&] { engineToEdit->setBypassActiveForParameter (row, itemToRead->bypassButton.getToggleState()); });
     };
 
     // The target is named when the button is pressed: by the time the posted removal runs, an
     // earlier removal may have moved it to another row. A target that went meanwhile stays gone.
     // The undo step is taken where the removal happens, so that each removal undoes on its own;
     // a list closed meanwhile (the editor with it) removes nothing.
-    item.removeButton.onClick = [&history, engineToEdit, row, list = juce::Component::SafePointer<QBModulationList> (&owner)]
+    item.removeButton.onClick = [history, engineToEdit, row, list = juce::Component::SafePointer<QBModulationList> (&owner)]
     {
         const auto targets = engineToEdit->getModulationParamsList();
 
         if (! juce::isPositiveAndBelow (row, (int) targets.size()))
             return;
 
-        juce::MessageManager::callAsync ([&history, engineToEdit, list, name = targets[(size_t) row].first]
+        juce::MessageManager::callAsync ([history, engineToEdit, list, name = targets[(size_t) row].first]
         {
             if (list != nullptr && engineToEdit->hasModulationWithName (name))
-                QBUndoGesture::record (history, [&] { engineToEdit->removeModulationWithName (name); });
+                QBUndoGesture::record (*history, [&] { engineToEdit->removeModulationWithName (name); });
         });
     };
 }

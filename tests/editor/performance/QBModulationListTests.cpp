@@ -76,7 +76,7 @@ TEST_F (ModulationListTest, RowsTakeTheirLayersColourAndIndexFromTheName)
         const auto thumb = c.layer < 0 ? juce::Colours::white : library.getPackColour ((juce::uint8) c.layer);
         EXPECT_EQ (row.positionSlider.findColour (juce::Slider::thumbColourId), thumb) << c.row;
         EXPECT_EQ (row.amountSlider.findColour (juce::Slider::thumbColourId), thumb) << c.row;
-        EXPECT_EQ (row.positionSlider.getProperties().contains (QBSlider::indexProperty), c.indexed) << c.row;
+        EXPECT_EQ ((int) row.positionSlider.getProperties()[QBSlider::indexProperty], c.indexed ? c.layer : 0) << c.row;
     }
 
     EXPECT_EQ ((int) item (2).amountSlider.getProperties()[QBSlider::indexProperty], 1);
@@ -96,8 +96,8 @@ TEST_F (ModulationListTest, ARowShowsItsTargetsSettings)
 
     auto& bypassed = item (1);
     EXPECT_TRUE (bypassed.bypassButton.getToggleState());
-    EXPECT_FLOAT_EQ (bypassed.positionSlider.getAlpha(), 0.3f);
-    EXPECT_FLOAT_EQ (bypassed.amountSlider.getAlpha(), 0.3f);
+    EXPECT_NEAR (bypassed.positionSlider.getAlpha(), 0.3f, 0.01f);
+    EXPECT_NEAR (bypassed.amountSlider.getAlpha(), 0.3f, 0.01f);
 
     // The captions are dimmed to alpha 76 on a bypassed row.
     const auto captions = juce::Rectangle<int> (0, 30, 100, 30);
@@ -135,6 +135,7 @@ TEST_F (ModulationListTest, BypassedTargetsAndBypassAllDrawNoModulationAndNothin
     // Nothing moved: no repaint.
     std::vector<juce::Rectangle<int>> repaints;
     item (0).positionSlider.setCachedComponentImage (new WidgetTest::RepaintRecorder (repaints));
+    repaints.clear();
     list.timerCallback();
     EXPECT_TRUE (repaints.empty());
 

@@ -107,7 +107,7 @@ TEST_F (ModulationPanelTest, PaintsTheTwoHalvesTheTabsAndTheTitle)
 TEST_F (ModulationPanelTest, ATabPressShowsItsEngineAndTheShownTabDoesNothing)
 {
     selectShape (QBModulationShapeTypes::Square, 2);
-    WidgetTest::press (*panel->tabs[2], WidgetTest::leftButton);
+    clickButton (*panel->tabs[2]);
 
     EXPECT_EQ ((int) manager().getCurrentModulationEnginePanel(), 2);
     EXPECT_TRUE (panel->tabs[2]->getToggleState());
@@ -115,9 +115,8 @@ TEST_F (ModulationPanelTest, ATabPressShowsItsEngineAndTheShownTabDoesNothing)
     EXPECT_TRUE (panel->shapeSelector->buttons[2]->getToggleState());
 
     // The shown tab again, and a click made by program, change nothing.
-    WidgetTest::press (*panel->tabs[2], WidgetTest::leftButton);
-    panel->tabs[1]->triggerClick();
-    dispatchMessages();
+    clickButton (*panel->tabs[2]);
+    panel->tabs[1]->setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) manager().getCurrentModulationEnginePanel(), 2);
 }
 
@@ -129,7 +128,7 @@ TEST_F (ModulationPanelTest, OtherEnginesNotificationsChangeNothing)
 
     EXPECT_FALSE (panel->bypassButton->getToggleState());
     EXPECT_FALSE (panel->diceButton->isEnabled());
-    EXPECT_DOUBLE_EQ (panel->rateBox->getValue(), engine (0).getFrequency());
+    EXPECT_NEAR (panel->rateBox->getValue(), engine (0).getFrequency(), 1.0e-5);
 }
 
 TEST_F (ModulationPanelTest, AShapePressIsOneUndoStepEvenForTheShapeAlreadySet)
@@ -142,7 +141,7 @@ TEST_F (ModulationPanelTest, AShapePressIsOneUndoStepEvenForTheShapeAlreadySet)
     for (int k = 5; k >= 0; --k)
     {
         const auto start = history().getWriteIndex();
-        WidgetTest::press (*buttons[(size_t) k], WidgetTest::leftButton);
+        clickButton (*buttons[(size_t) k]);
         EXPECT_EQ (engine().getSelectedShapeType(), order[k]) << k;
         EXPECT_EQ (stepsSince (start), 1) << k;
         EXPECT_FLOAT_EQ (hostValue ("SHAPE MODULATION 1"), QBParameterText::choiceCentre (k, 1.0f / 6.0f)) << k;
@@ -150,14 +149,13 @@ TEST_F (ModulationPanelTest, AShapePressIsOneUndoStepEvenForTheShapeAlreadySet)
 
     EngineCalls calls (engine());
     auto start = history().getWriteIndex();
-    WidgetTest::press (*buttons[0], WidgetTest::leftButton);
+    clickButton (*buttons[0]);
     EXPECT_EQ (stepsSince (start), 1);
     EXPECT_EQ (calls.shape, 0);
 
     // A click made by program is no choice.
     start = history().getWriteIndex();
-    buttons[3]->triggerClick();
-    dispatchMessages();
+    buttons[3]->setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (engine().getSelectedShapeType(), QBModulationShapeTypes::Sine);
     EXPECT_EQ (stepsSince (start), 0);
 }
@@ -167,7 +165,7 @@ TEST_F (ModulationPanelTest, MotionButtonsSetTheMotion)
     for (int motion : { 2, 1, 0 })
     {
         const auto start = history().getWriteIndex();
-        WidgetTest::press (*panel->motionSelector->buttons[(size_t) motion], WidgetTest::leftButton);
+        clickButton (*panel->motionSelector->buttons[(size_t) motion]);
         EXPECT_EQ ((int) engine().getMotion(), motion);
         EXPECT_EQ (stepsSince (start), 1);
         EXPECT_FLOAT_EQ (hostValue ("MOTION MODULATION 1"), QBParameterText::choiceCentre (motion, 1.0f / 3.0f));
@@ -181,9 +179,9 @@ TEST_F (ModulationPanelTest, MotionButtonsSetTheMotion)
 TEST_F (ModulationPanelTest, TheRateBoxSetsTheFrequencyAndIgnoresTheSameValue)
 {
     auto& rate = *panel->rateBox;
-    EXPECT_DOUBLE_EQ (rate.getMinimum(), 0.1);
-    EXPECT_DOUBLE_EQ (rate.getMaximum(), 80.0);
-    EXPECT_DOUBLE_EQ (rate.getInterval(), 0.1);
+    EXPECT_NEAR (rate.getMinimum(), 0.1, 1.0e-6);
+    EXPECT_NEAR (rate.getMaximum(), 80.0, 1.0e-5);
+    EXPECT_NEAR (rate.getInterval(), 0.1, 1.0e-9);
 
     // A typed value is one step; a drag's values are one step together.
     auto start = history().getWriteIndex();

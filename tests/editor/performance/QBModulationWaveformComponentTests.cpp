@@ -12,6 +12,7 @@ protected:
     ModulationWaveformTest()
     {
         view.setBounds (0, 0, 800, 200);
+        view.setVisible (true);
     }
 
     /** Runs the engine for a while so that its play position moves off 0. */
@@ -94,14 +95,16 @@ TEST_F (ModulationWaveformTest, ACursorShowsOnlyWhileTheEngineMovesATarget)
     // A row far from the saw's line at that place.
     const auto y = x < 400 ? 20 : 180;
 
-    EXPECT_TRUE (isWhite (pixel (WidgetTest::snapshot (view), x, y)));
+    // The one-pixel cursor may fall across two columns.
+    const auto cursorAt = [&] { const auto image = WidgetTest::brightestIn (WidgetTest::snapshot (view), { x - 1, y, 3, 1 }); return image > 1.2f; };
+    EXPECT_TRUE (cursorAt());
 
     engine().setBypassAllActive (true);
-    EXPECT_FALSE (isWhite (pixel (WidgetTest::snapshot (view), x, y)));
+    EXPECT_FALSE (cursorAt());
 
     engine().setBypassAllActive (false);
     engine().removeAllModulations();
-    EXPECT_FALSE (isWhite (pixel (WidgetTest::snapshot (view), x, y)));
+    EXPECT_FALSE (cursorAt());
 }
 
 TEST_F (ModulationWaveformTest, AnIdleEngineGetsOneLastRepaint)
@@ -111,6 +114,7 @@ TEST_F (ModulationWaveformTest, AnIdleEngineGetsOneLastRepaint)
 
     std::vector<juce::Rectangle<int>> repaints;
     view.setCachedComponentImage (new WidgetTest::RepaintRecorder (repaints));
+    repaints.clear();
 
     for (int tick = 0; tick < 5; ++tick)
         view.timerCallback();

@@ -115,14 +115,22 @@ TEST_F (SequencerTest, StepsShowABarFromTheCentreLine)
     slider.setLookAndFeel (&look);
     slider.setSize (20, 200);
 
+    // The rows of the bar, fully white, down the middle of the step.
     struct Case { double value; int top, bottom; };
-    for (const auto& c : { Case { 0.5, 99, 101 }, Case { 1.0, 0, 101 }, Case { 0.0, 99, 200 }, Case { 0.75, 50, 101 } })
+    for (const auto& c : { Case { 1.0, 0, 100 }, Case { 0.0, 100, 200 }, Case { 0.75, 50, 100 } })
     {
         slider.setValue (c.value, juce::dontSendNotification);
-        const auto white = WidgetTest::boundsOf (WidgetTest::snapshot (slider), [] (juce::Colour p) { return p.getAlpha() > 0; });
-        EXPECT_NEAR (white.getY(), c.top, 1) << c.value;
-        EXPECT_NEAR (white.getBottom(), c.bottom, 1) << c.value;
+        const auto bar = WidgetTest::boundsOf (WidgetTest::snapshot (slider).getClippedImage ({ 10, 0, 1, 200 }),
+                                               [] (juce::Colour p) { return p == juce::Colours::white; });
+        EXPECT_NEAR (bar.getY(), c.top, 1) << c.value;
+        EXPECT_NEAR (bar.getBottom(), c.bottom, 1) << c.value;
     }
+
+    // The middle value leaves the thin centre line alone.
+    slider.setValue (0.5, juce::dontSendNotification);
+    const auto line = WidgetTest::boundsOf (WidgetTest::snapshot (slider).getClippedImage ({ 10, 0, 1, 200 }),
+                                            [] (juce::Colour p) { return p.getAlpha() > 0 && p.getRed() > 200; });
+    EXPECT_LE (line.getHeight(), 2);
 
     slider.setLookAndFeel (nullptr);
 }
