@@ -241,8 +241,7 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     auto& library = *editor.libraryPanel;
 
     struct Case { int page; juce::StringArray* log; const char* call; };
-    const Case cases[] { { 3, &editor.modulationPanel->plate.calls, "updateFromEngine" },
-                         { 5, &editor.soundsEditorPanel->plate.calls, "refreshOnShow" },
+    const Case cases[] { { 5, &editor.soundsEditorPanel->plate.calls, "refreshOnShow" },
                          { 7, &library.plate.calls, "selectCurrentFolderItem" } };
 
     for (const auto& c : cases)
@@ -252,6 +251,14 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
         open.manager().setCurrentEditorPanel ((QBEditorPanel) c.page);
         EXPECT_TRUE (c.log->contains (c.call)) << c.page;
     }
+
+    // The modulation page sets its controls from the engine again: a toggle knocked out of
+    // step comes back.
+    auto& modulation = *editor.modulationPanel;
+    open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+    modulation.bypassButton->setToggleState (! open.manager().getModulationEngine (0).isBypassAllActive(), juce::dontSendNotification);
+    open.manager().setCurrentEditorPanel (QBEditorPanel::modulation);
+    EXPECT_EQ (modulation.bypassButton->getToggleState(), open.manager().getModulationEngine (0).isBypassAllActive());
 
     // The XY pad page shows its engine again as it opens: a plug-in's sync switch is enabled.
     {
