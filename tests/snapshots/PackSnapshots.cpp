@@ -3,6 +3,7 @@
 // editing and making a pack, and the library page with its packs in a whole editor at both
 // sizes, over an instrument of their own with three packs.
 
+#include "LibraryPageBounds.h"
 #include "SnapshotRegistry.h"
 #include "SnapshotSheet.h"
 
@@ -83,20 +84,6 @@ private:
 const std::array<juce::Point<int>, 2> editorSizes { juce::Point<int> { 1024, 768 }, juce::Point<int> { 1266, 950 } };
 
 juce::String describe (juce::Point<int> size)     { return juce::String (size.x) + " x " + juce::String (size.y); }
-
-/** The library page's bounds in an editor of this size. */
-juce::Rectangle<int> libraryPageBounds (int width, int height)
-{
-    const QBEditor::ScopedDisplayHeight display (1080);
-    auto& processor = SnapshotRegistry::getProcessor();
-    processor.getManager().setEditorSize (width, height);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const auto bounds = dynamic_cast<QBEditor&> (*editor).libraryPanel->getBounds();
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-    processor.getManager().setEditorSize (1024, 768);
-    return bounds;
-}
 
 //==============================================================================
 juce::Image thumbnails()
