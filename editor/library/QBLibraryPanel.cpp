@@ -270,8 +270,6 @@ void QBLibraryPanel::paint (juce::Graphics& g)
     g.fillAll (QBUI::themeDeepColour);
     g.setColour (QBUI::themeDarkColour);
     g.fillRect (columns.left);
-
-    plate.paint (g, columns.left.withTrimmedTop (filterBox->getBottom()));
 }
 
 void QBLibraryPanel::resized()

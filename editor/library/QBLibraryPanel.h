@@ -23,8 +23,7 @@ class QBPackThumbnailBox;
     Built so far: the left column's search box and genre filter; the middle column's two
     sections, the categories and the packs, as thumbnail grids in a concertina (the packs open to
     one row when the page first shows); the right column's pack editor while a pack is selected
-    or made, the save-preset overlay while it shows, and the preset list below them. The left
-    column's plate stands for the folder tree to come. Message thread only.
+    or made, the save-preset overlay while it shows, and the preset list below them. Message thread only.
 */
 class QBLibraryPanel : public juce::Component,
                        public juce::ComponentListener,

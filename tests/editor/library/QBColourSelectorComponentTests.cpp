@@ -47,6 +47,13 @@ protected:
             runPostedCalls();
     }
 
+    /** A colour picked in the selector, as a drag in its colour space reports it. */
+    static void pick (QBColourPicker& picker, juce::Colour colour)
+    {
+        picker.selector.setCurrentColour (colour, juce::dontSendNotification);
+        picker.selector.sendSynchronousChangeMessage();
+    }
+
     struct Report { int row; juce::Colour colour; bool operator== (const Report& o) const { return row == o.row && colour == o.colour; } };
 
     HeadlessWindow window { 600, 400 };
@@ -66,14 +73,14 @@ TEST_F (QBColourSelectorComponentTest, SixHexDigitsSetAndReportTheColourFewerDoN
     EXPECT_TRUE (reports.empty());
     EXPECT_EQ (row.getCurrentColour(), juce::Colour (0xff00ff00));
 
-    // Only hex digits get in, six at most; upper case is read too.
+    // Only hex digits get in, six at most; upper case is read and written back in lower case.
     type (row, "ABzz12CD99");
-    EXPECT_EQ (row.hexEditor.getText(), "AB12CD");
+    EXPECT_EQ (row.hexEditor.getText(), "ab12cd");
     EXPECT_EQ (row.getCurrentColour(), juce::Colour (0xffab12cd));
 
     // Escape keeps a complete entry and rewrites a short one; Return always rewrites.
     row.hexEditor.onEscapeKey();
-    EXPECT_EQ (row.hexEditor.getText(), "AB12CD");
+    EXPECT_EQ (row.hexEditor.getText(), "ab12cd");
     type (row, "12");
     row.hexEditor.onEscapeKey();
     EXPECT_EQ (row.hexEditor.getText(), "ab12cd");
@@ -147,8 +154,8 @@ TEST_F (QBColourSelectorComponentTest, CancelRestoresTheOpeningColourAndOkKeepsT
         EXPECT_EQ (picker->getHeight(), 240);
 
         // Every change in the picker reaches the row and its report, without alpha.
-        picker->selector.setCurrentColour (juce::Colour (0x80102030), juce::sendNotificationSync);
-        picker->selector.setCurrentColour (juce::Colour (0xff405060), juce::sendNotificationSync);
+        pick (*picker, juce::Colour (0x80102030));
+        pick (*picker, juce::Colour (0xff405060));
         EXPECT_EQ (row.getCurrentColour(), juce::Colour (0xff405060));
         EXPECT_EQ (reports.size(), 2u);
         EXPECT_EQ (reports.front().colour.getAlpha(), 255);
@@ -171,13 +178,13 @@ TEST_F (QBColourSelectorComponentTest, OnlyTheRowWhosePickerOpenedLastIsRestored
 
     // A's picker changes A, then a click outside closes it without a word.
     a.swatchButton.onClick();
-    a.getOpenPicker()->selector.setCurrentColour (juce::Colour (0xffaa0000), juce::sendNotificationSync);
+    pick (*a.getOpenPicker(), juce::Colour (0xffaa0000));
     a.getOpenPicker()->findParentComponentOfClass<juce::CallOutBox>()->dismiss();
     runUntilClosed (a);
     ASSERT_EQ (a.getOpenPicker(), nullptr);
 
     b.swatchButton.onClick();
-    b.getOpenPicker()->selector.setCurrentColour (juce::Colour (0xff00bb00), juce::sendNotificationSync);
+    pick (*b.getOpenPicker(), juce::Colour (0xff00bb00));
     b.getOpenPicker()->cancelButton.onClick();
     runUntilClosed (b);
 

@@ -144,7 +144,8 @@ TEST_F (QBPackBoxTest, ThePickerMovesTheRowAndTheWorkingCopyAndCancelRestoresBot
     row.pickerButton.onClick();
     auto* picker = row.getOpenPicker();
     ASSERT_NE (picker, nullptr);
-    picker->selector.setCurrentColour (juce::Colour (0xff336699), juce::sendNotificationSync);
+    picker->selector.setCurrentColour (juce::Colour (0xff336699), juce::dontSendNotification);
+    picker->selector.sendSynchronousChangeMessage();
     EXPECT_EQ (cached->gradientTop, 0xff336699u);
 
     picker->cancelButton.onClick();
