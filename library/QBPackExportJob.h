@@ -36,6 +36,12 @@ public:
     QBPackExportJob (QBLibraryManager& owner, const QBLibraryPack& pack, juce::File target,
                      std::function<void()> onFinished, bool flac);
 
+    /** Whether the samples are written as FLAC. */
+    bool writesFlac() const noexcept    { return flac; }
+
+    /** The archive being written. */
+    const juce::File& getTarget() const noexcept    { return target; }
+
 private:
     void run() override;
 

@@ -2,6 +2,7 @@
 // the preset list's rows in their states, and the page in the editor at both of its sizes, over
 // an instrument of their own with a small library of presets.
 
+#include "LibraryPageBounds.h"
 #include "SnapshotRegistry.h"
 #include "SnapshotSheet.h"
 
@@ -129,20 +130,6 @@ private:
 
 const juce::String PresetLibrary::fortyThree ("Slowly Evolving Cinematic Pad With Air No 3");
 const juce::String PresetLibrary::fortyFour ("Slowly Evolving Cinematic Pad With Air No 44");
-
-/** The library page's bounds in an editor of this size. */
-juce::Rectangle<int> libraryPageBounds (int width, int height)
-{
-    const QBEditor::ScopedDisplayHeight display (1080);
-    auto& processor = SnapshotRegistry::getProcessor();
-    processor.getManager().setEditorSize (width, height);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const auto bounds = dynamic_cast<QBEditor&> (*editor).libraryPanel->getBounds();
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-    processor.getManager().setEditorSize (1024, 768);
-    return bounds;
-}
 
 /** The library page as an editor of this size shows it. */
 std::unique_ptr<QBLibraryPanel> makePage (PresetLibrary& presets, QBTagSelectorPanel& selector, juce::Point<int> editorSize)

@@ -269,11 +269,13 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
         EXPECT_TRUE (editor.xyPadPanel->syncSwitch->isEnabled());
     }
 
-    // Every page but the library closes the pack editor.
-    library.packEditor->plate.calls.clear();
+    // Every page but the library closes the pack editor, dropping its working copy.
+    library.packEditor->setEditing (true, true);
+    ASSERT_NE (open.manager().getLibraryManager().getCachedPack(), nullptr);
     library.plate.calls.clear();
     open.manager().setCurrentEditorPanel (QBEditorPanel::chords);
-    EXPECT_EQ (library.packEditor->plate.calls, juce::StringArray ("setEditing 0 0"));
+    EXPECT_FALSE (library.packEditor->isEditing());
+    EXPECT_EQ (open.manager().getLibraryManager().getCachedPack(), nullptr);
     EXPECT_FALSE (library.plate.calls.contains ("selectCurrentFolderItem"));
 }
 
