@@ -75,7 +75,6 @@ set(BRINDLEX_BATCHED_SOURCES
     editor/library/QBFontSizeSelector.cpp
     editor/library/QBGroupsPanel.cpp
     editor/library/QBLibraryPanel.cpp
-    editor/library/QBPackBox.cpp
     editor/library/QBPresetList.cpp
     editor/library/QBPresetListItem.cpp
     editor/library/QBPresetListRow.cpp
