@@ -319,7 +319,8 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
             layer->switchButton->onThumbColour = juce::Colours::black;
 
         editor.chordsPanel->plate.calls.clear();
-        editor.arpPanel->plate.calls.clear();
+        for (auto& arpSwitch : editor.arpPanel->arpSwitches)
+            arpSwitch->onThumbColour = juce::Colours::black;
 
         for (auto& controls : editor.controlsPanel->layerViews)
             controls->plate.calls.clear();
@@ -341,7 +342,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
             EXPECT_EQ (layer->switchButton->onThumbColour, library.getPackColour (layer->layerIndex)) << "through the layers strip";
 
         EXPECT_EQ (editor.chordsPanel->plate.calls, juce::StringArray ("updatePackColours"));
-        EXPECT_EQ (editor.arpPanel->plate.calls, juce::StringArray ("updatePackColours"));
+
+        for (juce::uint8 layer = 0; layer < 4; ++layer)
+            EXPECT_EQ (editor.arpPanel->arpSwitches[layer]->onThumbColour, library.getPackColour (layer)) << "through the arpeggiator page";
 
         for (juce::uint8 layer = 0; layer < 4; ++layer)
         {
