@@ -235,8 +235,13 @@ void QBArpPanel::buildLengthSlider()
 
 void QBArpPanel::installTypeAndRateHandlers()
 {
+    // A radio group's button turned off by another also calls back: only the chosen one acts.
     for (int mode = 0; mode < QBArpTypeAndRateComponent::numModes; ++mode)
-        typeAndRate->modeButtons[(size_t) mode]->onClick = [this, mode] { setMode (mode); };
+        typeAndRate->modeButtons[(size_t) mode]->onClick = [this, mode]
+        {
+            if (typeAndRate->modeButtons[(size_t) mode]->getToggleState())
+                setMode (mode);
+        };
 
     typeAndRate->rateSlider->onValueChange = [this]
     {
@@ -278,7 +283,7 @@ void QBArpPanel::buttonClicked (juce::Button* button)
     {
         if (button == arpTabs[(size_t) layer].get())
         {
-            if (layer != shownLayer())
+            if (button->getToggleState() && layer != shownLayer())
                 arps.setCurrentArpEnginePanel ((QBArpEnginesPanels) layer);
 
             return;

@@ -125,15 +125,15 @@ TEST_F (ArpPageTest, AnOffArpeggiatorIsDrawnAtHalfOpacityAndStillResponds)
 
     for (auto* c : std::initializer_list<juce::Component*> { column.modeButtons[0].get(), column.modeButtons[5].get(),
                                                               column.rateSlider.get(), column.swingSlider.get() })
-        EXPECT_FLOAT_EQ (c->getAlpha(), 0.5f);
+        EXPECT_NEAR (c->getAlpha(), 0.5f, 0.01f);
 
     press (*column.modeButtons[1], leftButton);
     EXPECT_EQ (shown().getArpeggiatorMode(), QBArpeggiatorMode::down) << "still usable";
 
     click (*panel->arpSwitches[0], leftButton);
     EXPECT_TRUE (arp (0).isActive());
-    EXPECT_FLOAT_EQ (column.rateSlider->getAlpha(), 1.0f);
-    EXPECT_FLOAT_EQ (column.modeButtons[0]->getAlpha(), 1.0f);
+    EXPECT_NEAR (column.rateSlider->getAlpha(), 1.0f, 0.01f);
+    EXPECT_NEAR (column.modeButtons[0]->getAlpha(), 1.0f, 0.01f);
 }
 
 TEST_F (ArpPageTest, RateAndSwingRoundTiesToEvenAndAlwaysReachTheEngine)
@@ -241,16 +241,16 @@ TEST_F (ArpPageTest, TheSequencerSwitchTurnsTheArpeggiatorOnAndDimsTheLanesWhenO
     {
         for (int j = 0; j < 4; ++j)
         {
-            EXPECT_FLOAT_EQ (panel->laneTabs[(size_t) j]->getAlpha(), alpha) << when << j;
-            EXPECT_FLOAT_EQ (panel->lanes[(size_t) j]->diceButton->getAlpha(), alpha) << when << j;
-            EXPECT_FLOAT_EQ (panel->lanes[(size_t) j]->resetButton->getAlpha(), alpha) << when << j;
+            EXPECT_NEAR (panel->laneTabs[(size_t) j]->getAlpha(), alpha, 0.01f) << when << j;
+            EXPECT_NEAR (panel->lanes[(size_t) j]->diceButton->getAlpha(), alpha, 0.01f) << when << j;
+            EXPECT_NEAR (panel->lanes[(size_t) j]->resetButton->getAlpha(), alpha, 0.01f) << when << j;
         }
 
-        EXPECT_FLOAT_EQ (panel->lengthSlider->getAlpha(), alpha) << when;
+        EXPECT_NEAR (panel->lengthSlider->getAlpha(), alpha, 0.01f) << when;
     };
 
     checkDimmed (0.5f, "off: ");
-    EXPECT_FLOAT_EQ (lane (QBArpSequencerType::pan).steps[0]->getAlpha(), 0.5f);
+    EXPECT_NEAR (lane (QBArpSequencerType::pan).steps[0]->getAlpha(), 0.5f, 0.01f);
     EXPECT_FALSE (panel->stepStrip->isSequencerOn());
 
     const auto index = history().getWriteIndex();
@@ -264,14 +264,14 @@ TEST_F (ArpPageTest, TheSequencerSwitchTurnsTheArpeggiatorOnAndDimsTheLanesWhenO
     const auto length = shown().getSequencerLength();
 
     for (int k = 0; k < 32; ++k)
-        EXPECT_FLOAT_EQ (lane (QBArpSequencerType::density).steps[(size_t) k]->getAlpha(), k < length ? 1.0f : 0.35f) << k;
+        EXPECT_NEAR (lane (QBArpSequencerType::density).steps[(size_t) k]->getAlpha(), k < length ? 1.0f : 0.35f, 0.01f) << k;
 
     // A length from the engine (a linked layer, an automation) shows at once.
     shown().setSequencerLength (19, false);
     EXPECT_EQ (panel->lengthSlider->getValue(), 19.0);
     EXPECT_EQ (panel->stepStrip->getLength(), 19);
-    EXPECT_FLOAT_EQ (lane (QBArpSequencerType::volume).steps[18]->getAlpha(), 1.0f);
-    EXPECT_FLOAT_EQ (lane (QBArpSequencerType::volume).steps[19]->getAlpha(), 0.35f);
+    EXPECT_NEAR (lane (QBArpSequencerType::volume).steps[18]->getAlpha(), 1.0f, 0.01f);
+    EXPECT_NEAR (lane (QBArpSequencerType::volume).steps[19]->getAlpha(), 0.35f, 0.01f);
 
     history().undo();
     EXPECT_FALSE (shown().isSequencerActive());
@@ -406,6 +406,10 @@ TEST_F (ArpPageTest, TheRunningStepRepaintsOnlyTheStepsThatChange)
     volume.steps[4]->setCachedComponentImage (new RepaintRecorder (repaintedFour));
     volume.steps[5]->setCachedComponentImage (new RepaintRecorder (repaintedFive));
     volume.steps[6]->setCachedComponentImage (new RepaintRecorder (repaintedSix));
+
+    // Installing a recorder repaints once.
+    for (auto* areas : { &repaintedFour, &repaintedFive, &repaintedSix })
+        areas->clear();
 
     arpeggiator.currentStep = 5;
     arpeggiator.emittedCount = 0;

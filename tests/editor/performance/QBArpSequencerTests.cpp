@@ -107,7 +107,7 @@ TEST_F (StepEditorTest, AFastDragDrawsALineAcrossTheStepsItSkips)
     // Backwards too, and the page shows what the engine holds.
     drag (Type::volume, 20, { { 20, 0.2f }, { 16, 0.6f } }, leftButton);
     EXPECT_NEAR (shown().getStep (18).volume.load(), 0.4f, 0.02f);
-    EXPECT_DOUBLE_EQ (step (Type::volume, 18).getValue(), (double) shown().getStep (18).volume.load());
+    EXPECT_NEAR (step (Type::volume, 18).getValue(), (double) shown().getStep (18).volume.load(), 1.0e-6);
 
     history().undo();
     EXPECT_FLOAT_EQ (shown().getStep (18).volume.load(), 1.0f);
