@@ -250,38 +250,25 @@ double QBArpSequencer::getDefaultValue() const noexcept
     return type == QBArpSequencerType::volume ? (double) QBArpStep::defaultVolume : 0.0;
 }
 
-void QBArpSequencer::randomise()
+void QBArpSequencer::runOnLane (const std::array<LaneOperation, 4>& byType)
 {
     auto& history = manager.getActionManager();
-    auto& arp = engine();
     history.beginAction();
-
-    switch (type)
-    {
-        case QBArpSequencerType::volume:    arp.randomVolumeSequence(); break;
-        case QBArpSequencerType::octave:    arp.randomOctSequence(); break;
-        case QBArpSequencerType::pan:       arp.randomPanSequence(); break;
-        case QBArpSequencerType::density:   arp.randomDensitySequence(); break;
-    }
-
+    (engine().*byType[(size_t) type])();
     history.commitAction();
+}
+
+void QBArpSequencer::randomise()
+{
+    // By QBArpSequencerType.
+    runOnLane ({ &QBArpEngine::randomVolumeSequence, &QBArpEngine::randomOctSequence, &QBArpEngine::randomPanSequence,
+                 &QBArpEngine::randomDensitySequence });
 }
 
 void QBArpSequencer::reset()
 {
-    auto& history = manager.getActionManager();
-    auto& arp = engine();
-    history.beginAction();
-
-    switch (type)
-    {
-        case QBArpSequencerType::volume:    arp.resetVolumeSequence(); break;
-        case QBArpSequencerType::octave:    arp.resetOctSequence(); break;
-        case QBArpSequencerType::pan:       arp.resetPanSequence(); break;
-        case QBArpSequencerType::density:   arp.resetDensitySequence(); break;
-    }
-
-    history.commitAction();
+    runOnLane ({ &QBArpEngine::resetVolumeSequence, &QBArpEngine::resetOctSequence, &QBArpEngine::resetPanSequence,
+                 &QBArpEngine::resetDensitySequence });
 }
 
 //==============================================================================

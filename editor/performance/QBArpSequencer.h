@@ -2,13 +2,13 @@
 
 #include "editor/framework/QBDrawableButton.h"
 #include "editor/framework/QBStepperSliderLAF.h"
+#include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBArpsManager.h"
 
 #include <array>
 #include <memory>
 
 class QBManager;
-class QBArpEngine;
 
 /**
     One lane of the arpeggiator's step sequencer: the 32 steps of one of its values (volume,
@@ -110,6 +110,9 @@ private:
     void buildButtons();
     void buildStep (int step);
     void configureStepTexts (SliderBox& slider) const;
+    /** One of the engine's whole-lane operations, by lane type, as one undo step. */
+    using LaneOperation = void (QBArpEngine::*)();
+    void runOnLane (const std::array<LaneOperation, 4>& byType);
     void randomise();
     void reset();
 
