@@ -221,5 +221,6 @@ juce::PopupMenu::Options QBComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::Co
         .withParentComponent (box.getTopLevelComponent())
         .withMinimumWidth (box.getWidth())
         .withMinimumNumColumns (popupMinimumColumns)
+        .withMaximumNumColumns (popupMaximumColumns)
         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
 }

@@ -33,6 +33,7 @@ public:
     float bodyCornerPercent = 50.0f;        // % of the body height: round ends
     bool fitMenuWidthToText = false;
     int popupMinimumColumns = 1;
+    int popupMaximumColumns = 0;            // 0: as many as the menu's height needs
     bool arrowAlwaysOn = false;
     float bodyInsetPercent = 5.0f;
     bool drawArrow = true;

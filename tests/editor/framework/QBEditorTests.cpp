@@ -9,6 +9,7 @@
 #include "editor/framework/QBInfoPanel.h"
 #include "editor/framework/QBLayersPanel.h"
 #include "editor/framework/QBMainPanel.h"
+#include "editor/framework/QBPentaSelector.h"
 #include "editor/framework/QBPopupController.h"
 #include "editor/framework/QBTagSelectorPanel.h"
 #include "editor/layers/QBEffectParameters.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace
 {
@@ -71,6 +73,16 @@ struct OpenEditor
 };
 
 using Rect = juce::Rectangle<int>;
+
+/** The OCTAVE selector of a column of the chords page. */
+QBPentaSelector& chordOctaveSelector (QBEditor& editor, int layer)
+{
+    for (auto* child : editor.chordsPanel->getColumn (layer).getChildren())
+        if (auto* selector = dynamic_cast<QBPentaSelector*> (child); selector != nullptr && selector->getName() == "OCTAVE")
+            return *selector;
+
+    throw std::logic_error ("no OCTAVE selector");
+}
 } // namespace
 
 TEST (QBEditorTests, OpensAtTheStoredEditorSizeWithoutADisplay)
@@ -230,7 +242,6 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
 
     struct Case { int page; juce::StringArray* log; const char* call; };
     const Case cases[] { { 3, &editor.modulationPanel->plate.calls, "updateFromEngine" },
-                         { 8, &editor.xyPadPanel->plate.calls, "updateFromEngine" },
                          { 5, &editor.soundsEditorPanel->plate.calls, "refreshOnShow" },
                          { 7, &library.plate.calls, "selectCurrentFolderItem" } };
 
@@ -240,6 +251,15 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
         c.log->clear();
         open.manager().setCurrentEditorPanel ((QBEditorPanel) c.page);
         EXPECT_TRUE (c.log->contains (c.call)) << c.page;
+    }
+
+    // The XY pad page shows its engine again as it opens: a plug-in's sync switch is enabled.
+    {
+        const QBProgramKind::ScopedOverride plugIn (false);
+        editor.xyPadPanel->syncSwitch->setEnabled (false);
+        open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+        open.manager().setCurrentEditorPanel (QBEditorPanel::xyPad);
+        EXPECT_TRUE (editor.xyPadPanel->syncSwitch->isEnabled());
     }
 
     // Every page but the library closes the pack editor.
@@ -318,7 +338,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         for (auto& layer : editor.layersPanel->layerComponents)
             layer->switchButton->onThumbColour = juce::Colours::black;
 
-        editor.chordsPanel->plate.calls.clear();
+        for (int layer = 0; layer < 4; ++layer)
+            chordOctaveSelector (editor, layer).setHighlightColour (juce::Colours::black);
+
         for (auto& arpSwitch : editor.arpPanel->arpSwitches)
             arpSwitch->onThumbColour = juce::Colours::black;
 
@@ -341,7 +363,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         for (auto& layer : editor.layersPanel->layerComponents)
             EXPECT_EQ (layer->switchButton->onThumbColour, library.getPackColour (layer->layerIndex)) << "through the layers strip";
 
-        EXPECT_EQ (editor.chordsPanel->plate.calls, juce::StringArray ("updatePackColours"));
+        for (int layer = 0; layer < 4; ++layer)
+            EXPECT_EQ (chordOctaveSelector (editor, layer).getButton (0).textOnColour, library.getPackColour ((juce::uint8) layer))
+                << "chords column " << layer;
 
         for (juce::uint8 layer = 0; layer < 4; ++layer)
             EXPECT_EQ (editor.arpPanel->arpSwitches[layer]->onThumbColour, library.getPackColour (layer)) << "through the arpeggiator page";
