@@ -353,7 +353,8 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         for (int layer = 0; layer < 4; ++layer)
             chordOctaveSelector (editor, layer).setHighlightColour (juce::Colours::black);
 
-        editor.arpPanel->plate.calls.clear();
+        for (auto& arpSwitch : editor.arpPanel->arpSwitches)
+            arpSwitch->onThumbColour = juce::Colours::black;
 
         for (auto& controls : editor.controlsPanel->layerViews)
             controls->plate.calls.clear();
@@ -378,7 +379,8 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
             EXPECT_EQ (chordOctaveSelector (editor, layer).getButton (0).textOnColour, library.getPackColour ((juce::uint8) layer))
                 << "chords column " << layer;
 
-        EXPECT_EQ (editor.arpPanel->plate.calls, juce::StringArray ("updatePackColours"));
+        for (juce::uint8 layer = 0; layer < 4; ++layer)
+            EXPECT_EQ (editor.arpPanel->arpSwitches[layer]->onThumbColour, library.getPackColour (layer)) << "through the arpeggiator page";
 
         for (juce::uint8 layer = 0; layer < 4; ++layer)
         {
