@@ -52,6 +52,7 @@ protected:
     juce::StringArray indexed (int source)  { return mappings().getIndexedNames (source); }
 
     const QBProgramKind::ScopedOverride plugIn { false };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;   // this thread is the message thread
     std::unique_ptr<QBProcessor> processor = createProcessor();
 };
 
