@@ -122,6 +122,7 @@ QBNoiseSampler::QBNoiseSampler (QBManager* owner, juce::uint8 chainLayerIndex)
     retiredSounds.ensureStorageAllocated (4);
 
     setNoiseType (0);
+    startTimer (loadRequestIntervalMs);
 
     if (manager != nullptr)
         manager->getMidiManager().addListener (this);
@@ -136,7 +137,7 @@ QBNoiseSampler::~QBNoiseSampler()
     if (manager != nullptr)
         manager->getMidiManager().removeListener (this);
 
-    cancelPendingUpdate();
+    stopTimer();
 
     // Only this generator's jobs: the pool is shared by every instance in the process, and
     // other generators load under the same names.
@@ -266,12 +267,13 @@ void QBNoiseSampler::setNoiseType (int index)
     if (juce::MessageManager::existsAndIsCurrentThread())
         startLoad();
     else
-        triggerAsyncUpdate();
+        loadRequested.store (true);
 }
 
-void QBNoiseSampler::handleAsyncUpdate()
+void QBNoiseSampler::timerCallback()
 {
-    startLoad();
+    if (loadRequested.exchange (false))
+        startLoad();
 }
 
 void QBNoiseSampler::startLoad()

@@ -30,15 +30,16 @@ class QBNoiseVoice;
     - Its settings live in the effect's parameter values (`QBProcessorBase`). The updater runs on
       any thread under `lock` and applies an element's at once; the audio thread takes changed
       ones at the start of its next block. Both apply them under the synthesiser's lock. A new
-      noise type is asked for on the message thread at once, from other threads through an
-      asynchronous update to it.
+      noise type is asked for on the message thread at once. Another thread (the audio thread
+      taking an automated "NOISE") only raises a flag, which the generator's timer turns into
+      the load on the message thread: posting a message from there would allocate.
     - Construction and destruction on the message thread. The destructor leaves the instrument
       and the MIDI manager and removes its own load jobs, waiting for a running one.
 */
 class QBNoiseSampler : public QBProcessorBase,
                        private QBMidiManager::Listener,
                        private juce::MPEInstrument::Listener,
-                       private juce::AsyncUpdater
+                       private juce::Timer
 {
 public:
     static constexpr int numRecordings = 15;
@@ -97,8 +98,9 @@ private:
     void noteAdded (juce::MPENote newNote) override;
     void noteReleased (juce::MPENote finishedNote) override;
 
-    // juce::AsyncUpdater: a load asked for on another thread.
-    void handleAsyncUpdate() override;
+    // juce::Timer: starts a load asked for on another thread.
+    void timerCallback() override;
+    static constexpr int loadRequestIntervalMs = 25;
 
     void parameterValuesUpdated() override;
     void takeSettings();
@@ -126,6 +128,7 @@ private:
     std::atomic<int> tune { 0 };
     std::atomic<int> noiseType { 0 };   // changed under the synthesiser's lock
     std::atomic<int> requestedRecording { -1 };
+    std::atomic<bool> loadRequested { false };   // by another thread, for the timer
     std::atomic<int> loadedRecording { -1 };
 
     juce::CriticalSection retiredLock;   // guards retiredSounds; never taken by the audio thread

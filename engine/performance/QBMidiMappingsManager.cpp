@@ -10,6 +10,7 @@
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -134,27 +135,78 @@ QBMidiMappingsManager::QBMidiMappingsManager (QBManager& owner)
 {
     static_assert (numSlots == QBAudioProcessorGraph::numSlots);
     buildNames();
+    index.publish (makeIndex());
+    indexTimer.startTimer (indexRefreshIntervalMs);
+}
+
+QBMidiMappingsManager::~QBMidiMappingsManager()
+{
+    indexTimer.stopTimer();
 }
 
 void QBMidiMappingsManager::buildNames()
 {
-    const auto parameters = mappableParameters();
+    // Numbered in the order a value's targets are set: the master volume, the master chain's
+    // slots, then each layer's targets and its chain's slots.
+    int order = 0;
+    masterVolume.name = masterVolumeName;
+    masterVolume.order = order++;
+    addEffectTargets (0, order);
+
+    for (int c = 1; c < numChains; ++c)
+    {
+        auto& names = chainNames[(size_t) c];
+
+        for (size_t t = 0; t < layerTargetNames.size(); ++t)
+        {
+            auto& target = names.layerTargets[t];
+            target.name = layerTargetNames[t] + (" " + juce::String (c));
+            target.order = order++;
+            target.chain = c;
+            target.layerTarget = (LayerTarget) t;
+        }
+
+        addEffectTargets (c, order);
+    }
+
+    // Every target is in place now: the pointers stay valid.
+    targetsByName.emplace (masterVolume.name, &masterVolume);
 
     for (int c = 0; c < numChains; ++c)
     {
-        auto& names = chainNames[(size_t) c];
-        const auto suffix = c == 0 ? juce::String (" Master") : " " + juce::String (c);
+        const auto& names = chainNames[(size_t) c];
 
         if (c > 0)
-            for (size_t t = 0; t < layerTargetNames.size(); ++t)
-                names.layerTargets[t] = layerTargetNames[t] + suffix;
+            for (const auto& target : names.layerTargets)
+                targetsByName.emplace (target.name, &target);
 
-        for (int slot = 0; slot < numSlots; ++slot)
-            for (const auto& parameter : parameters)
-                names.effectTargets[(size_t) slot][(size_t) parameter.type].push_back ({
-                    parameter.compositeId + suffix + " (" + juce::String (slot + 1) + ")",
-                    vocabularyText (parameter.compositeId.fromFirstOccurrenceOf (" ", false, false)),
-                    parameter.convert });
+        for (const auto& slotTargets : names.effectTargets)
+            for (const auto& typeTargets : slotTargets)
+                for (const auto& target : typeTargets)
+                    targetsByName.emplace (target.name, &target);
+    }
+}
+
+void QBMidiMappingsManager::addEffectTargets (int chainIndex, int& order)
+{
+    static const auto parameters = mappableParameters();
+    auto& names = chainNames[(size_t) chainIndex];
+    const auto suffix = chainIndex == 0 ? juce::String (" Master") : " " + juce::String (chainIndex);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        for (const auto& parameter : parameters)
+        {
+            Target target;
+            target.name = parameter.compositeId + suffix + " (" + juce::String (slot + 1) + ")";
+            target.order = order++;
+            target.chain = chainIndex;
+            target.slot = slot;
+            target.effectType = parameter.type;
+            target.parameterId = vocabularyText (parameter.compositeId.fromFirstOccurrenceOf (" ", false, false));
+            target.convert = parameter.convert;
+            names.effectTargets[(size_t) slot][(size_t) parameter.type].push_back (std::move (target));
+        }
     }
 }
 
@@ -167,13 +219,15 @@ void QBMidiMappingsManager::processMidiMessage (const juce::MidiMessage& message
     }
     else if (message.isController())
     {
+        if (learning.load())
         {
             const juce::ScopedLock sl (lock);
 
-            if (learning && learnName.isNotEmpty())
+            if (learning.load() && learnName.isNotEmpty())
             {
                 controllerAssignments[learnName] = message.getControllerNumber();
                 learning = false;
+                tablesChanged();
             }
         }
 
@@ -182,6 +236,34 @@ void QBMidiMappingsManager::processMidiMessage (const juce::MidiMessage& message
 }
 
 void QBMidiMappingsManager::applyControllerValue (int source, int value, bool fromWheel)
+{
+    const qbr::PublishedSnapshot<Index>::Reader current (index);
+
+    if (current.get() != nullptr && current->generation == generation.load() && isIndexed (source))
+        applyThroughIndex (*current, source, value, fromWheel);
+    else
+        applyThroughTables (source, value, fromWheel);
+}
+
+void QBMidiMappingsManager::applyThroughIndex (const Index& current, int source, int value, bool fromWheel)
+{
+    const auto i = indexOf (source);
+
+    if (! fromWheel && (source == modulationWheelSource || current.movesWheel[i]))
+        manager.getMidiManager().setModulationWheel (value);
+
+    const auto r = (float) value / 127.0f;
+
+    for (const auto& indexed : current.targets[i])
+    {
+        const auto& target = *indexed.target;
+
+        if (! target.isEffectParameter() || chainAt (target.chain).getSlotType (target.slot) == target.effectType)
+            setTarget (target, indexed.offset + r * indexed.scale);
+    }
+}
+
+void QBMidiMappingsManager::applyThroughTables (int source, int value, bool fromWheel)
 {
     if (! fromWheel && (source == modulationWheelSource || isMappedTo (modulationWheelName, source)))
         manager.getMidiManager().setModulationWheel (value);
@@ -196,25 +278,23 @@ void QBMidiMappingsManager::applyControllerValue (int source, int value, bool fr
     }
 
     for (size_t i = 0; i < hits.count; ++i)
-        setTarget (hits.found[i]);
+        setTarget (*hits.found[i].target, hits.found[i].m);
 }
 
 void QBMidiMappingsManager::findTargets (int source, int value, Hits& hits) const
 {
-    if (const auto m = mappedValue (masterVolumeName, source, value))
-        hits.add ({ -1, -1, LayerTarget::volume, nullptr, *m });
+    if (const auto m = mappedValue (masterVolume.name, source, value))
+        hits.add ({ &masterVolume, *m });
 
     findEffectTargets (0, chainAt (0), source, value, hits);
 
-    for (int i = 0; i < QBManager::numLayers; ++i)
+    for (int i = 1; i < numChains; ++i)
     {
-        const auto& names = chainNames[(size_t) i + 1];
+        for (const auto& target : chainNames[(size_t) i].layerTargets)
+            if (const auto m = mappedValue (target.name, source, value))
+                hits.add ({ &target, *m });
 
-        for (int t = 0; t < numLayerTargets; ++t)
-            if (const auto m = mappedValue (names.layerTargets[(size_t) t], source, value))
-                hits.add ({ i + 1, -1, (LayerTarget) t, nullptr, *m });
-
-        findEffectTargets (i + 1, chainAt (i + 1), source, value, hits);
+        findEffectTargets (i, chainAt (i), source, value, hits);
     }
 }
 
@@ -231,7 +311,7 @@ void QBMidiMappingsManager::findEffectTargets (int chainIndex, QBAudioProcessorG
 
         for (const auto& target : names.effectTargets[(size_t) slot][(size_t) type])
             if (const auto m = mappedValue (target.name, source, value))
-                hits.add ({ chainIndex, slot, LayerTarget::volume, &target, *m });
+                hits.add ({ &target, *m });
     }
 }
 
@@ -240,14 +320,14 @@ QBAudioProcessorGraph& QBMidiMappingsManager::chainAt (int chainIndex) const
     return chainIndex == 0 ? manager.getMaster().getEffectChain() : manager.getLayer (chainIndex - 1).getEffectChain();
 }
 
-void QBMidiMappingsManager::setTarget (const Hit& hit)
+void QBMidiMappingsManager::setTarget (const Target& target, float m)
 {
-    if (hit.chain < 0)
-        manager.getMaster().setVolume (hit.m, false);
-    else if (hit.effect == nullptr)
-        setLayerTarget (manager, hit.chain - 1, hit.layerTarget, hit.m);
+    if (target.chain < 0)
+        manager.getMaster().setVolume (m, false);
+    else if (! target.isEffectParameter())
+        setLayerTarget (manager, target.chain - 1, target.layerTarget, m);
     else
-        chainAt (hit.chain).setParameterValue (hit.slot, hit.effect->parameterId, hit.effect->convert (hit.m), false, false);
+        chainAt (target.chain).setParameterValue (target.slot, target.parameterId, target.convert (m), false, false);
 }
 
 void QBMidiMappingsManager::setLayerTarget (QBManager& manager, int layerIndex, LayerTarget target, float m)
@@ -317,6 +397,91 @@ bool QBMidiMappingsManager::isMappedTo (const juce::String& name, int source) co
 }
 
 //==============================================================================
+void QBMidiMappingsManager::tablesChanged()
+{
+    ++generation;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        refreshIndex();
+}
+
+void QBMidiMappingsManager::refreshIndex()
+{
+    if (publishedGeneration != generation.load())
+    {
+        const juce::ScopedLock sl (lock);
+        auto fresh = makeIndex();
+        publishedGeneration = fresh->generation;
+        index.publish (std::move (fresh));
+    }
+
+    index.freeReplaced();
+}
+
+std::unique_ptr<QBMidiMappingsManager::Index> QBMidiMappingsManager::makeIndex() const
+{
+    const juce::ScopedLock sl (lock);
+    auto made = std::make_unique<Index>();
+    made->generation = generation.load();
+
+    // Controller 1 is the wheel's source: only the wheel table answers to it.
+    for (const auto& [name, controller] : controllerAssignments)
+        if (juce::isPositiveAndBelow (controller, 128) && controller != modulationWheelSource)
+            addToIndex (*made, name, controller, 0.0f, 1.0f);
+
+    for (const auto& [name, assignment] : wheelAssignments)
+        if (assignment.attached)
+            addToIndex (*made, name, modulationWheelSource, assignment.inverted ? 1.0f : 0.0f, assignment.inverted ? -1.0f : 1.0f);
+
+    for (const auto& [name, assignment] : aftertouchAssignments)
+        if (assignment.active)
+            addToIndex (*made, name, aftertouchSource, assignment.rangeMin, assignment.rangeMax - assignment.rangeMin);
+
+    for (const auto& [name, assignment] : slideAssignments)
+        if (assignment.active)
+            addToIndex (*made, name, slideSource, assignment.rangeMin, assignment.rangeMax - assignment.rangeMin);
+
+    for (auto& targets : made->targets)
+        std::sort (targets.begin(), targets.end(), [] (const IndexedTarget& a, const IndexedTarget& b)
+        {
+            return a.target->order < b.target->order;
+        });
+
+    return made;
+}
+
+void QBMidiMappingsManager::addToIndex (Index& made, const juce::String& name, int source, float offset, float scale) const
+{
+    if (name == modulationWheelName)
+    {
+        made.movesWheel[indexOf (source)] = true;
+        return;
+    }
+
+    // A name no target answers to stays in the tables and reaches nothing.
+    if (const auto found = targetsByName.find (name); found != targetsByName.end())
+        made.targets[indexOf (source)].push_back ({ found->second, offset, scale });
+}
+
+juce::StringArray QBMidiMappingsManager::getIndexedNames (int source) const
+{
+    juce::StringArray names;
+    const qbr::PublishedSnapshot<Index>::Reader current (index);
+
+    if (current.get() != nullptr && isIndexed (source))
+        for (const auto& indexed : current->targets[indexOf (source)])
+            names.add (indexed.target->name);
+
+    return names;
+}
+
+bool QBMidiMappingsManager::isIndexUpToDate() const
+{
+    const qbr::PublishedSnapshot<Index>::Reader current (index);
+    return current.get() != nullptr && current->generation == generation.load();
+}
+
+//==============================================================================
 int QBMidiMappingsManager::roundedTarget (float value)
 {
     return (int) std::nearbyint (value);   // the default rounding mode sends ties to even
@@ -368,8 +533,10 @@ juce::String QBMidiMappingsManager::getLearnName() const
 void QBMidiMappingsManager::clearMidiAssignment (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    controllerAssignments.erase (name);
     learning = false;
+
+    if (controllerAssignments.erase (name) > 0)
+        tablesChanged();
 }
 
 bool QBMidiMappingsManager::isMapped (const juce::String& name) const
@@ -383,12 +550,15 @@ void QBMidiMappingsManager::attachToModWheel (const juce::String& name, bool inv
 {
     const juce::ScopedLock sl (lock);
     wheelAssignments[name] = { true, inverted };
+    tablesChanged();
 }
 
 void QBMidiMappingsManager::detachFromModWheel (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    wheelAssignments.erase (name);
+
+    if (wheelAssignments.erase (name) > 0)
+        tablesChanged();
 }
 
 bool QBMidiMappingsManager::isAttachedToModWheel (const juce::String& name) const
@@ -420,12 +590,15 @@ void QBMidiMappingsManager::attachToAftertouch (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
     attachRange (aftertouchAssignments, name);
+    tablesChanged();
 }
 
 void QBMidiMappingsManager::detachFromAftertouch (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    aftertouchAssignments.erase (name);
+
+    if (aftertouchAssignments.erase (name) > 0)
+        tablesChanged();
 }
 
 bool QBMidiMappingsManager::isAttachedToAftertouch (const juce::String& name) const
@@ -445,18 +618,22 @@ void QBMidiMappingsManager::setAftertouchRange (const juce::String& name, float 
     auto& entry = aftertouchAssignments[name];
     entry.rangeMin = rangeMin;
     entry.rangeMax = rangeMax;
+    tablesChanged();
 }
 
 void QBMidiMappingsManager::attachToSlide (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
     attachRange (slideAssignments, name);
+    tablesChanged();
 }
 
 void QBMidiMappingsManager::detachFromSlide (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    slideAssignments.erase (name);
+
+    if (slideAssignments.erase (name) > 0)
+        tablesChanged();
 }
 
 bool QBMidiMappingsManager::isAttachedToSlide (const juce::String& name) const
@@ -476,6 +653,7 @@ void QBMidiMappingsManager::setSlideRange (const juce::String& name, float range
     auto& entry = slideAssignments[name];
     entry.rangeMin = rangeMin;
     entry.rangeMax = rangeMax;
+    tablesChanged();
 }
 
 juce::StringArray QBMidiMappingsManager::getMappedNames() const
@@ -575,6 +753,7 @@ void QBMidiMappingsManager::loadFromXml (const juce::XmlElement* element, bool a
 
     loadRanges (element->getChildByName ("Aftertouch"), aftertouchAssignments);
     loadRanges (element->getChildByName ("Timbre"), slideAssignments);
+    tablesChanged();
 }
 
 void QBMidiMappingsManager::loadRanges (const juce::XmlElement* element, std::map<juce::String, RangeAssignment>& table)

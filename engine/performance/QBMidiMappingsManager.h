@@ -2,12 +2,16 @@
 
 #include "core/QBEffectType.h"
 #include "core/qbr/ListenerList.h"
+#include "core/qbr/PublishedSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,11 +27,20 @@ class QBAudioProcessorGraph;
     The MIDI manager owns it and hands it every incoming message and the wheel and timbre
     changes. Threads: `processMidiMessage` and `applyControllerValue` on the audio thread
     (incoming MIDI) or the message thread (the on-screen wheel); the table operations and the
-    stored form on the message thread. `lock` (recursive) guards the four tables and the learn
-    state. `applyControllerValue` takes it once for all its lookups and calls the targets'
-    setters after letting it go, because the effect chain takes its own lock first and this one
-    second when it removes a slot's assignments. Every name it looks up is built once in the
-    constructor, so applying a value allocates nothing here (the setters it calls may).
+    stored form on the message thread (a state load also on the host's thread). `lock`
+    (recursive) guards the four tables and the learn state.
+
+    A value is applied through an index from each source to the targets tied to it, made from the
+    tables on the message thread: at once by a table operation there, and by a timer after a
+    change on another thread (a learn that incoming MIDI completes, a state load on the host's
+    thread). It is published without a lock (`qbr::PublishedSnapshot`), so a value costs the
+    targets tied to its source, takes no lock and allocates nothing here. An index older than the
+    tables is never used: until the message thread has made the new one, a value looks every name
+    up in the tables, under the lock held once. An effect parameter's target stays in the index
+    whatever its slot holds, and a value reaches it while the slot holds that effect. The
+    targets' setters run with no lock of this class held, because the effect chain takes its own
+    lock first and this one second when it removes a slot's assignments. Every name is built
+    once in the constructor.
 */
 class QBMidiMappingsManager
 {
@@ -59,6 +72,7 @@ public:
     };
 
     explicit QBMidiMappingsManager (QBManager& manager);
+    ~QBMidiMappingsManager();
 
     /** Channel pressure and controllers of any channel become source values (completing a MIDI
         learn first); every other message is ignored. */
@@ -120,6 +134,18 @@ public:
     juce::CriticalSection& getLock() noexcept                   { return lock; }
 
     //==============================================================================
+    /** Makes the index from the tables when they changed since it was made, and frees the
+        indexes no applier reads any more. Message thread; its timer calls it every 25 ms. */
+    void refreshIndex();
+
+    /** The targets a source's values reach through the published index, in the order they are
+        set (an effect parameter's whatever its slot holds now). Message thread. */
+    juce::StringArray getIndexedNames (int source) const;
+
+    /** Whether the published index was made from the tables as they are now. */
+    bool isIndexUpToDate() const;
+
+    //==============================================================================
     /** Fills the "Midi" element; a preset leaves the learned controllers ("Map") out. */
     void saveToXml (juce::XmlElement* element, bool asPreset) const;
     /** Adds the stored controllers to the learned ones (not for a preset) and replaces the wheel,
@@ -151,35 +177,41 @@ private:
     static constexpr int numChains = 5;    // the master, then layers 1 to 4
     static constexpr int numSlots = 4;     // of every effect chain
 
-    struct EffectTarget
+    /** One target a value can reach: the master volume, a layer target or an effect parameter
+        of one slot, with its place in the order a value's targets are set. */
+    struct Target
     {
-        juce::String name;           // "DELAY FEEDBACK 1 (2)"
-        juce::String parameterId;    // "FEEDBACK"
-        Conversion convert;
+        juce::String name;               // "VOLUME MASTER", "PAN LAYER 2", "DELAY FEEDBACK 1 (2)"
+        int order = 0;
+        int chain = -1;                  // -1 the master volume, 0 the master chain, n layer n
+        int slot = -1;                   // of an effect parameter
+        int effectType = effectEmpty;    // the effect its slot must hold; empty for the others
+        LayerTarget layerTarget = LayerTarget::volume;
+        juce::String parameterId;        // of an effect parameter: "FEEDBACK"
+        Conversion convert = nullptr;
+
+        bool isEffectParameter() const noexcept     { return effectType != effectEmpty; }
     };
 
-    /** Every name one chain answers to, built once. */
+    /** Every target one chain answers to, built once. */
     struct ChainNames
     {
-        std::array<juce::String, numLayerTargets> layerTargets;   // empty for the master
-        std::array<std::array<std::vector<EffectTarget>, numEffectTypes>, numSlots> effectTargets;
+        std::array<Target, numLayerTargets> layerTargets;   // unused for the master
+        std::array<std::array<std::vector<Target>, numEffectTypes>, numSlots> effectTargets;
     };
 
     void buildNames();
+    void addEffectTargets (int chainIndex, int& order);
 
     /** The value m of a source's raw value for a name, or nothing when the name is not tied to
         the source. One lookup under the lock. */
     std::optional<float> mappedValue (const juce::String& name, int source, int value) const;
     bool isMappedTo (const juce::String& name, int source) const;
 
-    /** A target found tied to a source, with its mapped value m, set once the lock is let go:
-        the master volume (`chain` -1), a layer target (`effect` null) or an effect parameter. */
+    /** A target found tied to a source, with its mapped value m, set once the lock is let go. */
     struct Hit
     {
-        int chain;                      // -1 the master volume, 0 the master chain, n layer n
-        int slot;
-        LayerTarget layerTarget;
-        const EffectTarget* effect;
+        const Target* target;
         float m;
     };
 
@@ -195,10 +227,53 @@ private:
         void add (const Hit& hit) noexcept      { if (count < found.size()) found[count++] = hit; }
     };
 
+    //==============================================================================
+    // The index: the sources a value can come from, each with the targets tied to it.
+    static constexpr int lowestIndexedSource = slideSource;
+    static constexpr int numIndexedSources = 128 - lowestIndexedSource;
+
+    static bool isIndexed (int source) noexcept     { return source >= lowestIndexedSource && source < lowestIndexedSource + numIndexedSources; }
+    static size_t indexOf (int source) noexcept     { return (size_t) (source - lowestIndexedSource); }
+
+    /** A target tied to a source: a raw value r (0..1) gives it m = offset + r * scale, the
+        same number the tables give (r, 1 - r for an inverted wheel, min + r * (max - min)). */
+    struct IndexedTarget
+    {
+        const Target* target;
+        float offset, scale;
+    };
+
+    /** Per source, the targets tied to it in the order they are set, and whether it moves the
+        wheel; made from the tables of one generation and never changed after. */
+    struct Index
+    {
+        std::array<std::vector<IndexedTarget>, numIndexedSources> targets;
+        std::array<bool, numIndexedSources> movesWheel {};
+        juce::uint64 generation = 0;
+    };
+
+    /** Runs `refreshIndex` on the message thread. */
+    struct IndexTimer : public juce::Timer
+    {
+        explicit IndexTimer (QBMidiMappingsManager& m) : mappings (m) {}
+        void timerCallback() override       { mappings.refreshIndex(); }
+        QBMidiMappingsManager& mappings;
+    };
+
+    static constexpr int indexRefreshIntervalMs = 25;
+
+    /** Under the lock, after every change of a table: the index is out of date, and a change
+        on the message thread makes the new one at once. */
+    void tablesChanged();
+    std::unique_ptr<Index> makeIndex() const;
+    void addToIndex (Index& index, const juce::String& name, int source, float offset, float scale) const;
+    void applyThroughIndex (const Index& index, int source, int value, bool fromWheel);
+    void applyThroughTables (int source, int value, bool fromWheel);
+
     /** Under the lock: every target tied to the source, in the order they are set. */
     void findTargets (int source, int value, Hits& hits) const;
     void findEffectTargets (int chainIndex, QBAudioProcessorGraph& chain, int source, int value, Hits& hits) const;
-    void setTarget (const Hit& hit);
+    void setTarget (const Target& target, float m);
     QBAudioProcessorGraph& chainAt (int chainIndex) const;
     static void setLayerTarget (QBManager& manager, int layerIndex, LayerTarget target, float m);
 
@@ -213,13 +288,20 @@ private:
     qbr::ListenerList<Listener> listeners;
 
     juce::String learnName;
-    bool learning = false;
+    std::atomic<bool> learning { false };   // changed under the lock; tested without it first
     std::map<juce::String, int> controllerAssignments;
     std::map<juce::String, WheelAssignment> wheelAssignments;
     std::map<juce::String, RangeAssignment> aftertouchAssignments;
     std::map<juce::String, RangeAssignment> slideAssignments;
 
+    Target masterVolume;
     std::array<ChainNames, numChains> chainNames;
+    std::unordered_map<juce::String, const Target*> targetsByName;
+
+    std::atomic<juce::uint64> generation { 0 };   // counts the tables' changes, under the lock
+    qbr::PublishedSnapshot<Index> index;
+    juce::uint64 publishedGeneration = 0;          // of the published index; message thread
+    IndexTimer indexTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QBMidiMappingsManager)
 };

@@ -4,6 +4,7 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/effects/QBNoiseSampler.h"
 #include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordEngine.h"
 #include "engine/performance/QBMidiManager.h"
@@ -1482,6 +1483,48 @@ TEST_F (QBProcessorAllocationTest, AControllerMappedToAnEffectParameterAllocates
 
         const auto last = (float) (((blockCount - 1) * 7 + messagesPerBlock - 1) % 128) / 127.0f;
         EXPECT_FLOAT_EQ (manager().getLayer (0).getEffectChain().getParameter (target)->getValue(), last);
+    }
+}
+
+TEST_F (QBProcessorAllocationTest, AHostChangingTheNoiseRecordingAllocatesNothing)
+{
+    auto& chain = manager().getMaster().getEffectChain();
+    chain.rebuildSlots (0, effectNoise, true);
+    auto* generator = dynamic_cast<QBNoiseSampler*> (chain.getSlotNode (0)->getProcessor());
+    ASSERT_NE (generator, nullptr);
+    auto& recording = findEffectHostParameter (manager(), "NOISE NOISE Master (1)");
+
+    const auto loads = [generator] (int index)
+    {
+        for (int i = 0; i < 1000 && generator->getLoadedRecording() != index; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return generator->getLoadedRecording() == index;
+    };
+
+    ASSERT_TRUE (loads (0));
+    messages.clear();
+
+    // The message thread empties its queue between the changes, as in a host: a message the
+    // block posted would have to allocate its place in the queue.
+    for (const auto index : { 1, 0, 1 })
+    {
+        SCOPED_TRACE ("recording " + std::to_string (index));
+        std::size_t allocations = 1;
+
+        std::thread audioThread ([&]
+        {
+            processBlockWithMidi();
+            const ScopedAllocationCounter counter;
+            recording.setValue ((float) index);
+            processBlockWithMidi();
+            allocations = counter.count();
+        });
+
+        audioThread.join();
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (generator->getNoiseType(), index);
+        EXPECT_TRUE (loads (index)) << "the message thread starts the load";
     }
 }
 

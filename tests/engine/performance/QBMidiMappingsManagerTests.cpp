@@ -11,11 +11,15 @@
 #include "engine/sampler/QBMaster.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
 #include "support/AllocationCounter.h"
+#include "support/EffectChains.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -44,7 +48,11 @@ protected:
         return element != nullptr ? element->getDoubleAttribute (parameterId, -1000.0) : -1000.0;
     }
 
+    /** The names a source reaches through the published index. */
+    juce::StringArray indexed (int source)  { return mappings().getIndexedNames (source); }
+
     const QBProgramKind::ScopedOverride plugIn { false };
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;   // this thread is the message thread
     std::unique_ptr<QBProcessor> processor = createProcessor();
 };
 
@@ -334,6 +342,172 @@ TEST_F (MidiMappingsTest, LookingUpEveryTargetOfEveryChainAllocatesNothing)
     mappings().applyControllerValue (21, 64, false);
     mappings().applyControllerValue (QBMidiMappingsManager::aftertouchSource, 64, false);
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+//==============================================================================
+TEST_F (MidiMappingsTest, TheIndexFollowsMappingChangesSlotChangesAndStateLoads)
+{
+    auto& chain = layer (0).getEffectChain();
+    chain.rebuildSlots (1, effectDelay, true);
+    chain.rebuildSlots (2, effectChorus, true);
+    const auto feedbackBefore = slotValue (chain, 1, "FEEDBACK");
+
+    const auto learn = [this] (const char* name, int number)
+    {
+        mappings().learnMidiAssignment (name);
+        controller (number, 0);
+    };
+
+    // In the order values are set: the master volume before the layers' effects.
+    learn ("CHORUS DEPTH 1 (3)", 20);
+    learn ("VOLUME MASTER", 20);
+    EXPECT_EQ (indexed (20), juce::StringArray ({ "VOLUME MASTER", "CHORUS DEPTH 1 (3)" }));
+
+    // The controller moved from the chorus to the delay, and the master volume to controller 21.
+    mappings().clearMidiAssignment ("CHORUS DEPTH 1 (3)");
+    learn ("DELAY FEEDBACK 1 (2)", 20);
+    learn ("VOLUME MASTER", 21);
+    EXPECT_EQ (indexed (20), juce::StringArray ({ "DELAY FEEDBACK 1 (2)" }));
+    EXPECT_EQ (indexed (21), juce::StringArray ({ "VOLUME MASTER" }));
+
+    controller (20, 127);
+    EXPECT_FLOAT_EQ ((float) slotValue (chain, 1, "FEEDBACK"), 1.0f);
+    EXPECT_FLOAT_EQ ((float) slotValue (chain, 2, "DEPTH"), 0.0f) << "the chorus kept its last value";
+    EXPECT_FLOAT_EQ (manager().getMaster().getVolume(), 0.0f);
+
+    // A removed mapping leaves nothing behind.
+    mappings().clearMidiAssignment ("DELAY FEEDBACK 1 (2)");
+    EXPECT_TRUE (indexed (20).isEmpty());
+    controller (20, 0);
+    EXPECT_FLOAT_EQ ((float) slotValue (chain, 1, "FEEDBACK"), 1.0f);
+
+    // A slot put in place keeps its names; a value reaches them only while the slot holds
+    // their effect.
+    mappings().attachToAftertouch ("DELAY FEEDBACK 1 (2)");
+    const auto delay = chain.getSlotElement (1);
+    const auto chorus = chain.getSlotElement (2);
+    chain.setEffectInSlot (chorus.get(), 1, false);
+    EXPECT_EQ (indexed (QBMidiMappingsManager::aftertouchSource), juce::StringArray ({ "DELAY FEEDBACK 1 (2)" }));
+    pressure (0);
+    EXPECT_EQ (slotValue (chain, 1, "FEEDBACK"), -1000.0);
+    chain.setEffectInSlot (delay.get(), 1, false);
+    pressure (64);
+    EXPECT_FLOAT_EQ ((float) slotValue (chain, 1, "FEEDBACK"), 64.0f / 127.0f);
+
+    // A slot given a new effect drops the old one's names, and they stay gone when it returns.
+    learn ("DELAY SPREAD 1 (2)", 20);
+    chain.rebuildSlots (1, effectPhaser, true);
+    chain.rebuildSlots (1, effectDelay, true);
+    EXPECT_TRUE (indexed (20).isEmpty());
+    EXPECT_TRUE (indexed (QBMidiMappingsManager::aftertouchSource).isEmpty());
+    pressure (127);
+    controller (20, 127);
+    EXPECT_EQ (slotValue (chain, 1, "FEEDBACK"), feedbackBefore) << "a new delay at its own values";
+
+    // A state load: the stored controller moves the delay's feedback to controller 22, and the
+    // stored aftertouch table replaces the present one.
+    learn ("DELAY FEEDBACK 1 (2)", 20);
+    mappings().attachToAftertouch ("PAN LAYER 1");
+    const auto stored = juce::parseXML ("<Midi><Map><M name=\"DELAY FEEDBACK 1 (2)\" cc=\"22\"/></Map>"
+                                        "<Aftertouch><A name=\"PAN LAYER 2\" active=\"1\" rangeMin=\"0\" rangeMax=\"1\"/></Aftertouch></Midi>");
+    mappings().loadFromXml (stored.get(), false);
+
+    EXPECT_TRUE (mappings().isIndexUpToDate());
+    EXPECT_TRUE (indexed (20).isEmpty());
+    EXPECT_EQ (indexed (22), juce::StringArray ({ "DELAY FEEDBACK 1 (2)" }));
+    EXPECT_EQ (indexed (QBMidiMappingsManager::aftertouchSource), juce::StringArray ({ "PAN LAYER 2" }));
+    pressure (0);
+    EXPECT_EQ (layer (0).getPan(), 0.0f);
+    EXPECT_FLOAT_EQ (layer (1).getPan(), -1.0f);
+}
+
+TEST_F (MidiMappingsTest, AChangeOnAnotherThreadAppliesAtOnceAndTheIndexCatchesUpOnTheMessageThread)
+{
+    mappings().attachToAftertouch ("VOLUME LAYER 1");
+
+    // A learn completed by incoming MIDI and a state load on the host's thread.
+    std::thread other ([this]
+    {
+        mappings().learnMidiAssignment ("PAN LAYER 3");
+        controller (30, 127);
+        mappings().loadFromXml (juce::parseXML ("<Midi><Aftertouch><A name=\"VOLUME LAYER 2\" active=\"1\"/></Aftertouch></Midi>").get(), false);
+        pressure (127);
+    });
+
+    other.join();
+    EXPECT_FLOAT_EQ (layer (2).getPan(), 1.0f) << "the learned controller applies before the index has it";
+    EXPECT_FLOAT_EQ (layer (1).getVolume(), 1.0f);
+    EXPECT_FALSE (mappings().isIndexUpToDate()) << "made only on the message thread";
+    EXPECT_EQ (indexed (QBMidiMappingsManager::aftertouchSource), juce::StringArray ({ "VOLUME LAYER 1" }));
+
+    pressure (0);
+    EXPECT_FLOAT_EQ (layer (0).getVolume(), QBLayer::defaultVolume) << "an index older than the tables is not used";
+    EXPECT_FLOAT_EQ (layer (1).getVolume(), 0.0f);
+
+    mappings().refreshIndex();   // what the timer does
+    EXPECT_TRUE (mappings().isIndexUpToDate());
+    EXPECT_EQ (indexed (30), juce::StringArray ({ "PAN LAYER 3" }));
+    EXPECT_EQ (indexed (QBMidiMappingsManager::aftertouchSource), juce::StringArray ({ "VOLUME LAYER 2" }));
+}
+
+TEST_F (MidiMappingsTest, AControllerSweepThroughTheIndexAllocatesNothingAndNeverWaitsForTheLock)
+{
+    fillEveryEffectSlot (manager());
+    auto& masterChain = manager().getMaster().getEffectChain();
+    auto& firstChain = layer (0).getEffectChain();
+    auto& lastChain = layer (3).getEffectChain();
+    ASSERT_EQ (masterChain.getSlotType (1), effectDelay);
+    ASSERT_EQ (firstChain.getSlotType (1), effectChorus);
+    ASSERT_EQ (lastChain.getSlotType (2), effectLoFi);
+
+    // Effect parameters of three chains, whose writes off the message thread wait for it
+    // without a listener call (the layers' own targets queue theirs for the message thread,
+    // which this test keeps busy).
+    for (const auto* name : { "DELAY FEEDBACK Master (2)", "CHORUS DEPTH 1 (2)", "LOFI DRY_WET 4 (3)" })
+    {
+        mappings().learnMidiAssignment (name);
+        controller (20, 0);
+    }
+
+    mappings().attachToAftertouch ("CHORUS RATE 1 (2)");
+    mappings().setAftertouchRange ("CHORUS RATE 1 (2)", 0.5f, 1.0f);
+    ASSERT_TRUE (mappings().isIndexUpToDate());
+
+    // The sweep runs as an audio thread while the message thread holds the mappings' lock.
+    std::atomic<bool> swept { false };
+    std::size_t allocations = 1;
+    std::thread audioThread;
+
+    {
+        const juce::ScopedLock held (mappings().getLock());
+
+        audioThread = std::thread ([&]
+        {
+            const ScopedAllocationCounter counter;
+
+            for (int value = 0; value < 128; ++value)
+            {
+                controller (20, value, 1 + value % 16);
+                pressure (127 - value);
+            }
+
+            allocations = counter.count();
+            swept = true;
+        });
+
+        for (int i = 0; i < 20000 && ! swept.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        EXPECT_TRUE (swept.load()) << "the sweep waited for the lock";
+    }
+
+    audioThread.join();
+    EXPECT_EQ (allocations, 0u);
+
+    EXPECT_FLOAT_EQ ((float) slotValue (masterChain, 1, "FEEDBACK"), 1.0f);
+    EXPECT_FLOAT_EQ ((float) slotValue (firstChain, 1, "DEPTH"), 1.0f);
+    EXPECT_FLOAT_EQ ((float) slotValue (lastChain, 2, "DRY_WET"), 1.0f);
+    EXPECT_FLOAT_EQ ((float) slotValue (firstChain, 1, "RATE"), 0.1f + 98.9f * 0.5f) << "aftertouch 0 at the range's 0.5";
 }
 
 } // namespace
