@@ -2,7 +2,7 @@
 
 #include "core/QBManager.h"
 #include "editor/performance/QBModulationListItem.h"
-#include "editor/performance/QBUndoGesture.h"
+#include "editor/framework/QBUndoStep.h"
 #include "engine/performance/QBModulationEngine.h"
 
 QBModulationList::ModulationsListModel::ModulationsListModel (QBModulationList& list, QBManager& owningManager)
@@ -54,11 +54,11 @@ void QBModulationList::ModulationsListModel::installHandlers (ModulationsListIte
     // A drag makes one undo step; a double-click back to 0 makes one of its own.
     item.amountSlider.onValueChange = [history, engineToEdit, itemToRead, row]
     {
-        QBUndoGesture::record (*history, [&] { engineToEdit->setAmountForParameter (row, (float) itemToRead->amountSlider.getValue()); });
+        QBUndoStep::record (*history, [&] { engineToEdit->setAmountForParameter (row, (float) itemToRead->amountSlider.getValue()); });
     };
     item.positionSlider.onValueChange = [history, engineToEdit, itemToRead, row]
     {
-        QBUndoGesture::record (*history, [&] { engineToEdit->setRangePositionForParameter (row, (float) itemToRead->positionSlider.getValue()); });
+        QBUndoStep::record (*history, [&] { engineToEdit->setRangePositionForParameter (row, (float) itemToRead->positionSlider.getValue()); });
     };
 
     for (auto* slider : { &item.amountSlider, &item.positionSlider })
@@ -69,11 +69,11 @@ void QBModulationList::ModulationsListModel::installHandlers (ModulationsListIte
 
     item.resetButton.onClick = [history, engineToEdit, row]
     {
-        QBUndoGesture::record (*history, [&] { engineToEdit->resetParameter (row, true); });
+        QBUndoStep::record (*history, [&] { engineToEdit->resetParameter (row, true); });
     };
     item.bypassButton.onClick = [history, engineToEdit, itemToRead, row]
     {
-        QBUndoGesture::record (*history, [&] { engineToEdit->setBypassActiveForParameter (row, itemToRead->bypassButton.getToggleState()); });
+        QBUndoStep::record (*history, [&] { engineToEdit->setBypassActiveForParameter (row, itemToRead->bypassButton.getToggleState()); });
     };
 
     // The target is named when the button is pressed: by the time the posted removal runs, an
@@ -90,7 +90,7 @@ void QBModulationList::ModulationsListModel::installHandlers (ModulationsListIte
         juce::MessageManager::callAsync ([history, engineToEdit, list, name = targets[(size_t) row].first]
         {
             if (list != nullptr && engineToEdit->hasModulationWithName (name))
-                QBUndoGesture::record (*history, [&] { engineToEdit->removeModulationWithName (name); });
+                QBUndoStep::record (*history, [&] { engineToEdit->removeModulationWithName (name); });
         });
     };
 }

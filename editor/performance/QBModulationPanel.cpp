@@ -4,7 +4,7 @@
 #include "editor/framework/QBFonts.h"
 #include "editor/framework/QBImages.h"
 #include "editor/framework/QBUIConstants.h"
-#include "editor/performance/QBUndoGesture.h"
+#include "editor/framework/QBUndoStep.h"
 
 namespace
 {
@@ -271,11 +271,11 @@ void QBModulationPanel::userChanges()
 void QBModulationPanel::installListHandlers()
 {
     // The engine does nothing to an empty list on RESET ALL; CLEAR ALL always notifies.
-    resetAllButton->onClick = [this] { QBUndoGesture::record (history(), [this] { getEngine().resetAllParameters(); }); };
-    clearAllButton->onClick = [this] { QBUndoGesture::record (history(), [this] { getEngine().removeAllModulations(); }); };
+    resetAllButton->onClick = [this] { QBUndoStep::record (history(), [this] { getEngine().resetAllParameters(); }); };
+    clearAllButton->onClick = [this] { QBUndoStep::record (history(), [this] { getEngine().removeAllModulations(); }); };
     bypassButton->onClick = [this]
     {
-        QBUndoGesture::record (history(), [this] { getEngine().setBypassAllActive (bypassButton->getToggleState()); });
+        QBUndoStep::record (history(), [this] { getEngine().setBypassAllActive (bypassButton->getToggleState()); });
     };
 }
 
@@ -287,7 +287,7 @@ void QBModulationPanel::installSettingHandlers()
         const auto hertz = (float) rateBox->getValue();
 
         if (hertz != getEngine().getFrequency())
-            QBUndoGesture::record (history(), [this, hertz] { getEngine().setFrequency (hertz, false); });
+            QBUndoStep::record (history(), [this, hertz] { getEngine().setFrequency (hertz, false); });
     };
     rateBox->onDragStart = [this] { history().beginAction(); };
     rateBox->onDragEnd = [this] { history().commitAction(); };
@@ -300,7 +300,7 @@ void QBModulationPanel::installSettingHandlers()
             const auto rate = (QBLoopLength) (divisionSelector->getSelectedId() - 1);
 
             if (divisionSelector->getSelectedId() > 0 && rate != getEngine().getLoopLengthRate())
-                QBUndoGesture::record (history(), [this, rate] { getEngine().setLoopLengthRate (rate, false); });
+                QBUndoStep::record (history(), [this, rate] { getEngine().setLoopLengthRate (rate, false); });
         };
 
         syncButton->onClick = [this]
@@ -308,7 +308,7 @@ void QBModulationPanel::installSettingHandlers()
             const auto on = syncButton->getToggleState();
 
             if (on != getEngine().isSyncActive())
-                QBUndoGesture::record (history(), [this, on] { getEngine().setSyncActive (on, false); });
+                QBUndoStep::record (history(), [this, on] { getEngine().setSyncActive (on, false); });
         };
     }
 
@@ -317,7 +317,7 @@ void QBModulationPanel::installSettingHandlers()
         const auto on = retriggerButton->getToggleState();
 
         if (on != getEngine().isRetriggerActive())
-            QBUndoGesture::record (history(), [this, on] { getEngine().setRetriggerActive (on, false); });
+            QBUndoStep::record (history(), [this, on] { getEngine().setRetriggerActive (on, false); });
     };
 
     for (int i = 0; i < QBModulationMotionSelector::numMotions; ++i)
@@ -325,21 +325,21 @@ void QBModulationPanel::installSettingHandlers()
         motionSelector->buttons[(size_t) i]->onClick = [this, motion = (QBModulationMotion) i]
         {
             if (motion != getEngine().getMotion())
-                QBUndoGesture::record (history(), [this, motion] { getEngine().setMotion (motion, false); });
+                QBUndoStep::record (history(), [this, motion] { getEngine().setMotion (motion, false); });
         };
     }
 }
 
 void QBModulationPanel::installSequenceHandlers()
 {
-    diceButton->onClick = [this] { QBUndoGesture::record (history(), [this] { getEngine().randomizeSequence(); }); };
-    resetButton->onClick = [this] { QBUndoGesture::record (history(), [this] { getEngine().resetSequence(); }); };
+    diceButton->onClick = [this] { QBUndoStep::record (history(), [this] { getEngine().randomizeSequence(); }); };
+    resetButton->onClick = [this] { QBUndoStep::record (history(), [this] { getEngine().resetSequence(); }); };
 
     auto& steps = stepsBox->slider;
     steps.onValueChange = [this]
     {
         const auto count = (juce::uint8) juce::jlimit (1, QBModulationEngine::numSequencerSteps, (int) stepsBox->slider.getValue());
-        QBUndoGesture::record (history(), [this, count] { getEngine().setSequencerLenghtStepsNumber (count); });
+        QBUndoStep::record (history(), [this, count] { getEngine().setSequencerLenghtStepsNumber (count); });
     };
     steps.onDragStart = [this] { history().beginAction(); };
     steps.onDragEnd = [this] { history().commitAction(); };
@@ -349,7 +349,7 @@ void QBModulationPanel::installSequenceHandlers()
         const auto on = infinity->button.getToggleState();
 
         if (on != getEngine().isInfinityActive())
-            QBUndoGesture::record (history(), [this, on] { getEngine().setInfinityActive (on, false); });
+            QBUndoStep::record (history(), [this, on] { getEngine().setInfinityActive (on, false); });
     };
 
     // The engine reports the counter to the host itself.
@@ -358,7 +358,7 @@ void QBModulationPanel::installSequenceHandlers()
     {
         const auto count = (juce::uint8) juce::jlimit (0, (int) QBModulationEngine::maximumInfinityCounter,
                                                        (int) infinity->counter.slider.getValue());
-        QBUndoGesture::record (history(), [this, count] { getEngine().setInfinityCounter (count, false); });
+        QBUndoStep::record (history(), [this, count] { getEngine().setInfinityCounter (count, false); });
     };
     counter.onDragStart = [this] { history().beginAction(); };
     counter.onDragEnd = [this] { history().commitAction(); };
