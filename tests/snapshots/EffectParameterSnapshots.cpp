@@ -31,19 +31,12 @@ const juce::Colour pageColour { QBEffectParameters::backgroundColour };
 
 void withEditor (EditorSize size, const std::function<void (QBEditor&)>& use)
 {
-    const QBEditor::ScopedDisplayHeight display (1080);
-    auto& processor = SnapshotRegistry::getProcessor();
-    processor.getManager().setEditorSize (size.width, size.height);
-
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    use (*dynamic_cast<QBEditor*> (created.get()));
-
-    processor.editorBeingDeleted (created.get());
+    SnapshotRegistry::withEditor (size.width, size.height, use);
 }
 
 juce::Image snapshotOf (juce::Component& component)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    return SnapshotRegistry::snapshotOf (component);
 }
 
 /** One panel per type and state, keyed by editor width, type and whether the slot is off. */

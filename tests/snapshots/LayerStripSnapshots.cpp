@@ -21,22 +21,14 @@ namespace
 struct EditorSize { int width, height; };
 constexpr EditorSize smallEditor { 1024, 768 }, largeEditor { 1266, 950 };
 
-/** Opens the shared instrument's editor at a size, lets `use` look at it, and closes it. */
 void withEditor (EditorSize size, const std::function<void (QBEditor&)>& use)
 {
-    const QBEditor::ScopedDisplayHeight display (1080);
-    auto& processor = SnapshotRegistry::getProcessor();
-    processor.getManager().setEditorSize (size.width, size.height);
-
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    use (*dynamic_cast<QBEditor*> (created.get()));
-
-    processor.editorBeingDeleted (created.get());
+    SnapshotRegistry::withEditor (size.width, size.height, use);
 }
 
 juce::Image snapshotOf (juce::Component& component)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    return SnapshotRegistry::snapshotOf (component);
 }
 
 /** The strip's picture over the part of the layers panel behind it. */

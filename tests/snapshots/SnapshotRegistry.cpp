@@ -1,6 +1,8 @@
 #include "SnapshotRegistry.h"
 
+#include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "editor/framework/QBEditor.h"
 
 #include <algorithm>
 
@@ -35,7 +37,24 @@ std::vector<SnapshotRegistry::Snapshot> SnapshotRegistry::getSnapshots() const
 juce::Image SnapshotRegistry::renderComponent (juce::Component& component, int width, int height)
 {
     component.setSize (width, height);
+    return snapshotOf (component);
+}
+
+juce::Image SnapshotRegistry::snapshotOf (juce::Component& component)
+{
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+void SnapshotRegistry::withEditor (int width, int height, const std::function<void (QBEditor&)>& use)
+{
+    const QBEditor::ScopedDisplayHeight display (1080);
+    auto& processor = getProcessor();
+    processor.getManager().setEditorSize (width, height);
+
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    use (*dynamic_cast<QBEditor*> (created.get()));
+
+    processor.editorBeingDeleted (created.get());
 }
 
 QBProcessor& SnapshotRegistry::getProcessor()

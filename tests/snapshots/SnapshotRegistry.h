@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QBEditor;
 class QBProcessor;
 
 /**
@@ -34,9 +35,16 @@ public:
     /** Draws a component at the given size as a page would show it. */
     static juce::Image renderComponent (juce::Component& component, int width, int height);
 
+    /** Draws a component at its present size. */
+    static juce::Image snapshotOf (juce::Component& component);
+
     /** One processor for the snapshots that need an instrument (made on first use; it also
         keeps the shared image set alive). */
     static QBProcessor& getProcessor();
+
+    /** Opens the shared processor's editor at a size (on a 1080-pixel display), lets `use` look
+        at it, and closes it. */
+    static void withEditor (int width, int height, const std::function<void (QBEditor&)>& use);
 
     /** Lets the tool destroy the processor before the framework shuts down. */
     static void releaseProcessor();
