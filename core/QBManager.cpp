@@ -44,6 +44,8 @@ namespace
 
 QBManager::QBManager (QBProcessor& owner, QBPlayhead& ownerPlayhead)
     : desktopFolder (juce::File::getSpecialLocation (juce::File::userDesktopDirectory)),
+      sampleBrowseFolder (desktopFolder.isDirectory() ? desktopFolder
+                                                      : juce::File::getSpecialLocation (juce::File::userHomeDirectory)),
       dataFolder (getApplicationDataFolder()),
       threadPool (qbr::ThreadPool::getShared()),
       processor (owner),

@@ -193,6 +193,11 @@ public:
     QBProcessor& getProcessor() noexcept                { return processor; }
     QBPlayhead& getPlayhead() noexcept                  { return playhead; }
     const juce::File& getDesktopFolder() const noexcept { return desktopFolder; }
+
+    /** Where the sample choosers open: the desktop (or the home folder without one) at first,
+        then the folder of the last sample file the mappings editor loaded. Message thread. */
+    const juce::File& getSampleBrowseFolder() const noexcept    { return sampleBrowseFolder; }
+    void setSampleBrowseFolder (const juce::File& folder)       { sampleBrowseFolder = folder; }
     const juce::File& getDataFolder() const noexcept    { return dataFolder; }
     qbr::ThreadPool& getThreadPool() noexcept           { return *threadPool; }
     juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
@@ -220,6 +225,7 @@ private:
 
     // Construction order.
     juce::File desktopFolder;
+    juce::File sampleBrowseFolder;
     juce::File dataFolder;
     std::shared_ptr<qbr::ThreadPool> threadPool;
     std::vector<std::pair<int, int>> keysWithSound;     // (layer index, key number)

@@ -9,6 +9,12 @@ QBFileChooser::Launcher& replacementLauncher()
     static QBFileChooser::Launcher launcher;
     return launcher;
 }
+
+QBFileChooser::ResultsLauncher& replacementResultsLauncher()
+{
+    static QBFileChooser::ResultsLauncher launcher;
+    return launcher;
+}
 } // namespace
 
 QBFileChooser::QBFileChooser() = default;
@@ -31,6 +37,22 @@ void QBFileChooser::launch (const Request& request, ResultCallback onResult)
     });
 }
 
+void QBFileChooser::launchForResults (const Request& request, ResultsCallback onResults)
+{
+    if (const auto& replacement = replacementResultsLauncher())
+    {
+        replacement (request, std::move (onResults));
+        return;
+    }
+
+    chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory, request.filePatterns,
+                                                   true, false, request.parent);
+    chooser->launchAsync (request.flags, [callback = std::move (onResults)] (const juce::FileChooser& answered)
+    {
+        callback (answered.getURLResults());
+    });
+}
+
 juce::File QBFileChooser::existingFolderOrNone (const juce::File& folder)
 {
     return folder != juce::File() && folder.isDirectory() ? folder : juce::File();
@@ -44,4 +66,14 @@ QBFileChooser::ScopedLauncher::ScopedLauncher (Launcher launcher)
 QBFileChooser::ScopedLauncher::~ScopedLauncher()
 {
     replacementLauncher() = std::move (previous);
+}
+
+QBFileChooser::ScopedResultsLauncher::ScopedResultsLauncher (ResultsLauncher launcher)
+    : previous (std::exchange (replacementResultsLauncher(), std::move (launcher)))
+{
+}
+
+QBFileChooser::ScopedResultsLauncher::~ScopedResultsLauncher()
+{
+    replacementResultsLauncher() = std::move (previous);
 }

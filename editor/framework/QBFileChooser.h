@@ -35,11 +35,18 @@ public:
         chooser is closed without an answer. */
     using Launcher = std::function<void (const Request&, ResultCallback)>;
 
+    /** The chosen locations of a chooser that takes several; empty when the user cancelled. */
+    using ResultsCallback = std::function<void (const juce::Array<juce::URL>&)>;
+    using ResultsLauncher = std::function<void (const Request&, ResultsCallback)>;
+
     QBFileChooser();
     ~QBFileChooser();
 
     /** Opens a chooser for the request, replacing (and closing) the one this opened before. */
     void launch (const Request& request, ResultCallback onResult);
+
+    /** The same for a chooser that may answer with several locations (multiple selection). */
+    void launchForResults (const Request& request, ResultsCallback onResults);
 
     /** Makes every chooser of the process open through `launcher` while it lives. For tests. */
     class ScopedLauncher
@@ -53,6 +60,21 @@ public:
 
     private:
         Launcher previous;
+    };
+
+    /** Makes every chooser of several locations open through `launcher` while it lives. For
+        tests. */
+    class ScopedResultsLauncher
+    {
+    public:
+        explicit ScopedResultsLauncher (ResultsLauncher launcher);
+        ~ScopedResultsLauncher();
+
+        ScopedResultsLauncher (const ScopedResultsLauncher&) = delete;
+        ScopedResultsLauncher& operator= (const ScopedResultsLauncher&) = delete;
+
+    private:
+        ResultsLauncher previous;
     };
 
     /** The folder a chooser should start in, or nothing (the dialog's own starting place) when

@@ -35,6 +35,9 @@ void QBSoundsEditorPanel::refreshOnShow()
     plate.record ("refreshOnShow");
     plate.label = "SOUND EDITOR: LAYER " + juce::String (manager.getSoundEditorLayer() + 1);
     repaint();
+
+    if (mappingsEditor->isShowing())
+        mappingsEditor->updateKeyboardRange (false);
 }
 
 void QBSoundsEditorPanel::showGroupPopupForSoundEditorChanged (bool show)
@@ -59,11 +62,19 @@ void QBSoundsEditorPanel::mouseDown (const juce::MouseEvent& e)
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeBackgroundColour);
-    plate.paint (g, getLocalBounds().withHeight (getHeight() / 2).reduced (getWidth() / 100));
+    plate.paint (g, getLocalBounds().withBottom (mappingsEditor->getY()).reduced (getWidth() / 100));
 }
 
 void QBSoundsEditorPanel::resized()
 {
-    mappingsEditor->setBounds (getLocalBounds().withTrimmedTop (getHeight() / 2).reduced (getWidth() / 100));
+    // The working area inside a margin: the group bar, a 1-pixel gap, the sound editor, and
+    // the mappings editor in what is left.
+    const auto margin = (int) ((float) getWidth() * 0.5f / 100.0f);
+    auto working = getLocalBounds().reduced (margin);
+    working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 12.3f / 100.0f)));
+    working.removeFromTop (juce::jmin (working.getHeight(), 1));
+    working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 49.97f / 100.0f)));
+
+    mappingsEditor->setBounds (working);
     groupsPanel->setBounds (getLocalBounds());
 }

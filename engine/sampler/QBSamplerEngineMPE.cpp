@@ -339,7 +339,7 @@ void QBSamplerEngineMPE::setPreviewSelectedSound (bool on)
                     {
                         sound->previewed.store (false);
                         previewActive.store (false);
-                        listeners.call ([] (Listener& l) { l.previewSelectedSoundChanged(); });
+                        listeners.call ([] (Listener& l) { l.previewSelectedSoundChanged (false); });
                     };
                 }
             }
@@ -352,7 +352,7 @@ void QBSamplerEngineMPE::setPreviewSelectedSound (bool on)
         }
     }
 
-    listeners.call ([] (Listener& l) { l.previewSelectedSoundChanged(); });
+    listeners.call ([previewing = previewActive.load()] (Listener& l) { l.previewSelectedSoundChanged (previewing); });
 }
 
 //==============================================================================

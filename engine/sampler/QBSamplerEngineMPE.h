@@ -62,7 +62,7 @@ public:
         virtual void sustainChanged (QBSamplerEngineMPE*, float) {}
         virtual void releaseChanged (QBSamplerEngineMPE*, float) {}
         virtual void keyboardRangeChanged (QBSamplerEngineMPE*) {}
-        virtual void previewSelectedSoundChanged() {}
+        virtual void previewSelectedSoundChanged (bool /*previewing*/) {}
     };
 
     QBSamplerEngineMPE (juce::MPEInstrument& instrument, QBManager* manager, QBLayer* layer);
