@@ -159,6 +159,8 @@ protected:
         EXPECT_TRUE (popups().pressButton (*newest, result));
     }
 
+    juce::ScopedJuceInitialiser_GUI juce;
+    QBEditor::ScopedDisplayHeight display { 1080 };
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mappings", "");
     std::unique_ptr<QBProcessor> processor = createProcessor();
     HeadlessWindow window { 1024, 768 };

@@ -42,6 +42,7 @@ protected:
         return image.getPixelAt (centre.x, centre.y);
     }
 
+    juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<QBProcessor> processor = createProcessor();
     HeadlessWindow window { 800, 200 };
     QBKeyboard keyboard { processor->getManager().getMidiManager().getKeyboardState(), processor->getManager() };

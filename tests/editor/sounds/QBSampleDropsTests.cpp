@@ -1,3 +1,4 @@
+#include "../framework/WidgetTestSupport.h"
 #include "MappingsTestSupport.h"
 
 #include "editor/framework/QBFileChooser.h"

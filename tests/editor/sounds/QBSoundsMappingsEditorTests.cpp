@@ -57,10 +57,15 @@ TEST_F (MappingsEditorTest, AnEmptyGridShowsShadedColumnsAndTheDropTextUntilASou
 
     const auto textArea = juce::Rectangle<int> (mappings().getWidth() / 4, mappings().getHeight() * 41 / 100,
                                                 mappings().getWidth() / 2, mappings().getHeight() / 10);
-    EXPECT_GT (countColour (empty, textArea, juce::Colours::white), 50);
+    auto brightPixels = [&textArea] (const juce::Image& image)
+    {
+        return boundsOf (image.getClippedImage (textArea), [] (juce::Colour c) { return c.getBrightness() > 0.8f; });
+    };
+
+    EXPECT_GT (brightPixels (empty).getWidth(), textArea.getWidth() / 2);
 
     addSound (40, 42);
-    EXPECT_EQ (countColour (snapshot (mappings()), textArea, juce::Colours::white), 0);
+    EXPECT_TRUE (brightPixels (snapshot (mappings())).isEmpty());
 }
 
 TEST_F (MappingsEditorTest, TheRightButtonOpensTheImportMenuOnTheGridAndTheEditMenuOnABox)
@@ -287,7 +292,7 @@ TEST_F (MappingsEditorTest, BoxesFollowTheListChangedElsewhereAndTheirLayerOnly)
     EXPECT_EQ (mappings().mappedBoxes.size(), 1u);
 
     // A note playing the sound lights its box.
-    a->litUp.store (true);
+    mappings().mappedBoxes[0]->sound->litUp.store (true);
     mappings().soundLitUp();
     EXPECT_EQ (mappings().mappedBoxes[0]->litLevel, 0.5f);
 }
