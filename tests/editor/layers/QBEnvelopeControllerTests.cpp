@@ -1,17 +1,8 @@
-#include "editor/framework/WidgetTestSupport.h"
+#include "LayerStripTestSupport.h"
 
-#include "core/QBActionManager.h"
-#include "core/QBManager.h"
-#include "core/QBProcessor.h"
-#include "core/QBProgramKind.h"
-#include "editor/framework/QBDefaultLAF.h"
+#include "editor/framework/QBControlsPanel.h"
 #include "editor/layers/QBEnvelopeController.h"
-#include "engine/sampler/QBLayer.h"
-#include "library/QBLibraryManager.h"
-#include "support/HeadlessWindow.h"
-#include "support/TestProcessor.h"
-
-#include <gtest/gtest.h>
+#include "editor/layers/QBLayerControlsComponent.h"
 
 #include <array>
 
@@ -39,43 +30,15 @@ struct HostWrites : juce::AudioProcessorParameter::Listener
     int count = 0;
 };
 
-class QBEnvelopeControllerTest : public ::testing::Test
+/** The envelope controllers of the editor's controls page, one per layer. */
+class QBEnvelopeControllerTest : public LayerStripTest
 {
 protected:
-    QBEnvelopeControllerTest()
-    {
-        window.setLookAndFeel (&lookAndFeel);
-
-        for (int i = 0; i < 4; ++i)
-        {
-            auto& controller = controllers[(size_t) i];
-            controller = std::make_unique<QBEnvelopeController> (manager(), engine (i));
-            window.addAndMakeVisible (*controller);
-            controller->setBounds (240 * i, 0, 200, 116);
-        }
-    }
-
-    ~QBEnvelopeControllerTest() override
-    {
-        for (auto& controller : controllers)
-            controller.reset();
-
-        window.setLookAndFeel (nullptr);
-    }
-
-    QBManager& manager()                        { return processor->getManager(); }
     QBSamplerEngineMPE& engine (int layer)      { return manager().getLayer (layer).getSamplerEngine(); }
-    QBEnvelopeController& controller (int i)    { return *controllers[(size_t) i]; }
-    QBActionManager& history()                  { return manager().getActionManager(); }
 
-    juce::AudioProcessorParameter& hostParameter (const juce::String& name)
+    QBEnvelopeController& controller (int layer)
     {
-        for (auto* parameter : processor->getParameters())
-            if (parameter->getName (100) == name)
-                return *parameter;
-
-        ADD_FAILURE() << "no host parameter " << name;
-        return *processor->getParameters().getFirst();
+        return *editor->controlsPanel->layerViews[(size_t) layer]->envelopeController;
     }
 
     /** The four sliders of a controller with their engine values, in order. */
@@ -100,13 +63,6 @@ protected:
         component.mouseDrag (mouseEvent (component, end, leftButton, start, true));
         component.mouseUp (mouseEvent (component, end, leftButton, start, true));
     }
-
-    const QBProgramKind::ScopedOverride plugIn { false };
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<QBProcessor> processor = createProcessor();
-    QBDefaultLAF lookAndFeel;
-    HeadlessWindow window { 960, 116 };
-    std::array<std::unique_ptr<QBEnvelopeController>, 4> controllers;
 };
 
 TEST_F (QBEnvelopeControllerTest, FourSlidersWithTheirNamesRangesSkewsAndPlaces)
@@ -121,9 +77,9 @@ TEST_F (QBEnvelopeControllerTest, FourSlidersWithTheirNamesRangesSkewsAndPlaces)
 
     const Expected expected[] {
         { "ATTACK", "ATTACK LAYER 3", 0.2, 0 },
-        { "DECAY", "DECAY LAYER 3", 0.2, 29 },
-        { "SUSTAIN", "SUSTAIN LAYER 3", 0.5, 58 },
-        { "RELEASE", "RELEASE LAYER 3", 0.15, 87 },
+        { "DECAY", "DECAY LAYER 3", 0.2, 30 },
+        { "SUSTAIN", "SUSTAIN LAYER 3", 0.5, 61 },
+        { "RELEASE", "RELEASE LAYER 3", 0.15, 91 },
     };
 
     const auto sliders = slidersOf (2);
@@ -140,7 +96,7 @@ TEST_F (QBEnvelopeControllerTest, FourSlidersWithTheirNamesRangesSkewsAndPlaces)
         EXPECT_DOUBLE_EQ (slider.getInterval(), 0.0001);
         EXPECT_NEAR (slider.valueToProportionOfLength (expected[i].midTravelValue), 0.5, 1e-9) << "at mid-travel";
         EXPECT_NEAR (slider.getValue(), (double) values[i], 1e-6) << "the engine's value";
-        EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (0, expected[i].y, 200, 29));
+        EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (0, expected[i].y, 209, 30));
         EXPECT_EQ (slider.findColour (juce::Slider::thumbColourId), manager().getLibraryManager().getPackColour (2));
         EXPECT_FALSE (slider.getProperties().contains (QBSlider::unitTypeProperty)) << "shown as a percentage";
     }
@@ -185,7 +141,7 @@ TEST_F (QBEnvelopeControllerTest, ADoubleClickResetsEachSliderInOneStepAndReache
         EXPECT_EQ (valuesOf (1)[i], resets[i].expected);
         EXPECT_EQ (history().getWriteIndex(), index + 1);
         EXPECT_FALSE (history().isActionPending());
-        EXPECT_FLOAT_EQ (hostParameter (resets[i].hostName).getValue(), resets[i].expected);
+        EXPECT_FLOAT_EQ (hostValue (resets[i].hostName), resets[i].expected);
     }
 
     // Undo steps back through the resets, and the sliders follow without a new step.

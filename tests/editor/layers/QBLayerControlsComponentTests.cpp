@@ -31,16 +31,6 @@ protected:
     QBLayerControlsComponent& page (int layer)      { return *editor->controlsPanel->layerViews[(size_t) layer]; }
     QBSamplerEngineMPE& engine (int layer)          { return manager().getLayer (layer).getSamplerEngine(); }
 
-    juce::AudioProcessorParameter& hostParameter (const juce::String& name)
-    {
-        for (auto* parameter : processor->getParameters())
-            if (parameter->getName (100) == name)
-                return *parameter;
-
-        ADD_FAILURE() << "no host parameter " << name;
-        return *processor->getParameters().getFirst();
-    }
-
     void modulate (int engineIndex, const juce::String& name, float amount, float rangePosition)
     {
         manager().getModulationEngine (engineIndex).addModulationToParamsList (name, QBModulationParameter (amount, rangePosition, false), true);
