@@ -119,19 +119,20 @@ protected:
     void mouse (juce::Point<float> inMappings, juce::ModifierKeys mods = {})
     {
         const auto inWindow = window.getLocalPoint (&mappings(), inMappings);
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();     // the keyboard's keys
         window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                             startTime + (eventTime += 20));
     }
 
-    /** A press at `from`, moves through `to`, and the release there. */
+    /** A press at `from`, a move straight to `to`, and the release there. */
     void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         eventTime += 1000;      // not a second click of the last one
         mouse (from, mods);
-        mouse (from + (to - from) * 0.5f, mods);
         mouse (to, mods);
         mouse (to, mods.withoutMouseButtons());
+        juce::ModifierKeys::currentModifiers = {};
     }
 
     void click (juce::Point<float> point, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
@@ -139,6 +140,7 @@ protected:
         eventTime += 1000;
         mouse (point, mods);
         mouse (point, mods.withoutMouseButtons());
+        juce::ModifierKeys::currentModifiers = {};
     }
 
     void doubleClick (juce::Point<float> point)

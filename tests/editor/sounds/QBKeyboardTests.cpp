@@ -26,14 +26,14 @@ protected:
     {
         window.addAndMakeVisible (keyboard);
         keyboard.setAvailableRange (39, 86);
-        keyboard.setBounds (0, 0, (int) keyWidth * (86 - 39), 60);
+        keyboard.setBounds (0, 0, (int) keyWidth * (86 - 39 + 1), 60);     // wide enough to show the range's end
         keyboard.setKeyWidth (keyWidth);
     }
 
     juce::MPEInstrument& instrument()   { return processor->getManager().getMidiManager().getInputInstrument(); }
 
-    void noteOn (int note)              { instrument().noteOn (2, note, juce::MPEValue::from7BitInt (100)); }
-    void noteOff (int note)             { instrument().noteOff (2, note, juce::MPEValue::minValue()); }
+    void noteOn (int note, int channel = 2)     { instrument().noteOn (channel, note, juce::MPEValue::from7BitInt (100)); }
+    void noteOff (int note, int channel = 2)    { instrument().noteOff (channel, note, juce::MPEValue::minValue()); }
 
     /** The colour in the middle of a key, half-way down. */
     juce::Colour keyColour (const juce::Image& image, int note)
@@ -87,9 +87,9 @@ TEST_F (QBKeyboardTest, KeysAreGreyOrDarkAndTurnWhileHeldHoverChangingNothing)
 TEST_F (QBKeyboardTest, SoundingNotesAreLitOnceListedAndEveryOccurrenceGoesWithTheRelease)
 {
     keyboard.updateShowing();
-    noteOn (86);
-    noteOn (60);
-    noteOn (60);
+    noteOn (86, 2);
+    noteOn (60, 3);
+    noteOn (60, 4);
     EXPECT_EQ (keyboard.getPlayingNotes(), juce::Array<int> ({ 86, 60, 60 }));
 
     // The highest key of the range is lit like any other; a key listed twice is brighter still.
@@ -97,11 +97,12 @@ TEST_F (QBKeyboardTest, SoundingNotesAreLitOnceListedAndEveryOccurrenceGoesWithT
     EXPECT_GT (keyColour (lit, 86).getBrightness(), juce::Colour (QBKeyboard::whiteKeyColour).getBrightness());
     EXPECT_GT (keyColour (lit, 60).getBrightness(), keyColour (lit, 86).getBrightness());
 
-    noteOff (60);
+    noteOff (60, 3);
     EXPECT_EQ (keyboard.getPlayingNotes(), juce::Array<int> ({ 86 }));
     EXPECT_EQ (keyColour (snapshot (keyboard), 60), juce::Colour (QBKeyboard::whiteKeyColour));
 
-    noteOff (86);
+    noteOff (86, 2);
+    noteOff (60, 4);
     EXPECT_TRUE (keyboard.getPlayingNotes().isEmpty());
 }
 

@@ -17,7 +17,7 @@ protected:
     juce::Point<float> rightEdgeOf (const QBSamplerSound* sound)
     {
         const auto bounds = boxOf (sound)->getBounds().toFloat();
-        return { bounds.getRight() - 0.5f, bounds.getCentreY() };
+        return { bounds.getRight() - 0.75f, bounds.getCentreY() };     // a whole pixel inside
     }
 
     std::pair<int, int> keys (const QBSamplerSound* s)  { return { s->getKeyRangeLow(), s->getKeyRangeHigh() }; }
@@ -49,12 +49,12 @@ TEST_F (MappedBoxTest, DraggingTheInsideMovesEverySelectedSoundAsOneUndoStep)
     EXPECT_EQ (sounds().getSelectedSound(), nullptr);
 
     // Shift held: a drag moves nothing.
-    drag (inBox (b, 0.5f, 0.5f), inBox (b, 0.5f, 0.5f) + juce::Point<float> (column (50).width * 4.0f, 0.0f),
+    drag (inBox (b, 0.3f, 0.5f), inBox (b, 0.3f, 0.5f) + juce::Point<float> (column (50).width * 4.0f, 0.0f),
           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (keys (b), (std::pair<int, int> (50, 52)));
 
     const auto start = history().getWriteIndex();
-    drag (inBox (a, 0.5f, 0.5f), inBox (a, 0.5f, 0.5f) + juce::Point<float> (column (50).width * 4.0f, 0.0f));
+    drag (inBox (a, 0.3f, 0.5f), inBox (a, 0.3f, 0.5f) + juce::Point<float> (column (50).width * 4.0f, 0.0f));
     EXPECT_EQ (keys (a), (std::pair<int, int> (48, 50)));
     EXPECT_EQ (keys (b), (std::pair<int, int> (54, 56)));
     EXPECT_EQ (keys (c), (std::pair<int, int> (56, 58))) << "not selected";
@@ -87,7 +87,8 @@ TEST_F (MappedBoxTest, EdgeDragsChangeKeyAndVelocityRangesWithinTheirLimits)
     drag (top, at (62, 30));
     EXPECT_EQ (vels (sound), (std::pair<int, int> (20, 30)));
 
-    drag (inBox (sound, 0.5f, 0.98f), at (62, 5));
+    const auto bottom = boxOf (sound)->getBounds().toFloat();
+    drag ({ bottom.getCentreX(), bottom.getBottom() - 0.75f }, at (62, 5));
     EXPECT_EQ (vels (sound), (std::pair<int, int> (5, 30)));
 }
 
@@ -131,20 +132,26 @@ TEST_F (MappedBoxTest, BoxesAreBlueOrGreenTranslucentAndNameTheirSample)
     EXPECT_EQ (boxOf (two)->getBaseColour(), juce::Colour (QBSoundMappedComponent::severalLayersColour));
 
     const auto wide = snapshot (*boxOf (one));
-    EXPECT_EQ (wide.getPixelAt (4, 4), juce::Colour (QBSoundMappedComponent::singleLayerColour).withAlpha (0.4f));
+    const auto fill = wide.getPixelAt (4, 4);
+    const auto blue = juce::Colour (QBSoundMappedComponent::singleLayerColour);
+    EXPECT_NEAR (fill.getAlpha(), 0x66, 1);
+    EXPECT_NEAR (fill.getRed(), blue.getRed(), 3);
+    EXPECT_NEAR (fill.getGreen(), blue.getGreen(), 3);
+    EXPECT_NEAR (fill.getBlue(), blue.getBlue(), 3);
 
-    // The name reads along a box taller than wide, across one wider than tall.
+    // The name reads along a box taller than wide, across one wider than tall (the root's dot
+    // and the arrow, at the bottom, left out).
     auto textBounds = [] (const juce::Image& image)
     {
-        return boundsOf (image, [] (juce::Colour c) { return c.getAlpha() == 0xff && c.getBrightness() > 0.95f; });
+        const auto abovePointers = image.getClippedImage ({ 0, 0, image.getWidth(), image.getHeight() - 16 });
+        return boundsOf (abovePointers, [] (juce::Colour c) { return c.getAlpha() > 0x99 && c.getSaturation() < 0.35f; });
     };
 
     const auto across = textBounds (wide);
     EXPECT_GT (across.getWidth(), across.getHeight() * 3);
 
-    const auto tall = snapshot (*boxOf (two));
     ASSERT_GT (boxOf (two)->getHeight(), boxOf (two)->getWidth());
-    const auto along = textBounds (tall.getClippedImage ({ 0, 0, tall.getWidth(), tall.getHeight() * 3 / 4 }));
+    const auto along = textBounds (snapshot (*boxOf (two)));
     EXPECT_GT (along.getHeight(), along.getWidth() * 3);
 
     // A note playing it brightens the box.

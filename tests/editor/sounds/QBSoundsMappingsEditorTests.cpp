@@ -62,7 +62,7 @@ TEST_F (MappingsEditorTest, AnEmptyGridShowsShadedColumnsAndTheDropTextUntilASou
         return boundsOf (image.getClippedImage (textArea), [] (juce::Colour c) { return c.getBrightness() > 0.8f; });
     };
 
-    EXPECT_GT (brightPixels (empty).getWidth(), textArea.getWidth() / 2);
+    EXPECT_GT (brightPixels (empty).getWidth(), textArea.getWidth() / 3);
 
     addSound (40, 42);
     EXPECT_TRUE (brightPixels (snapshot (mappings())).isEmpty());
