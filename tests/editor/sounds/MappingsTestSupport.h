@@ -163,7 +163,7 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI juce;
     QBEditor::ScopedDisplayHeight display { 1080 };
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mappings", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mappings-" + juce::Uuid().toString());    // parallel runs never share it
     std::unique_ptr<QBProcessor> processor = createProcessor();
     HeadlessWindow window { 1024, 768 };
     std::unique_ptr<QBEditor> editor;
