@@ -312,7 +312,7 @@ TEST (QBEditorTests, TheEffectsPageShowsALayersSwitchOnlyWhileTheLayerIsActive)
         EXPECT_EQ (strip.fxSwitch->isVisible(), active);
         EXPECT_EQ (strip.slotStack->isVisible(), active && strip.graph.isActive());
         EXPECT_EQ (strip.effectParameters->isVisible(), active && strip.graph.isActive());
-        EXPECT_TRUE (strip.plate.calls.contains ("updateSlots"));
+        EXPECT_FALSE (strip.enableButton->isVisible()) << "the chain is on";
     }
 }
 
@@ -362,7 +362,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         for (auto& strip : editor.effectsPanel->layerViews)
         {
             strip->effectParameters->filterTypeSelector->highlightColour = juce::Colours::black;
-            strip->fxSwitch->fillOnColour = juce::Colours::black;
+            strip->fxSwitch->onColour = juce::Colours::black;
         }
     };
 
@@ -386,7 +386,7 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
         {
             EXPECT_TRUE (editor.controlsPanel->layerViews[layer]->plate.calls.contains ("updateColours"));
             auto& strip = *editor.effectsPanel->layerViews[layer];
-            EXPECT_EQ (strip.fxSwitch->fillOnColour, library.getPackColour (layer));
+            EXPECT_EQ (strip.fxSwitch->onColour, library.getPackColour (layer));
             EXPECT_EQ (strip.effectParameters->filterTypeSelector->highlightColour, library.getPackColour (layer));
         }
     }
