@@ -5,6 +5,7 @@
 #include "editor/framework/QBUIConstants.h"
 #include "editor/framework/QBUndoStep.h"
 #include "editor/layers/QBEffectParameters.h"
+#include "library/QBLibraryManager.h"
 
 namespace
 {
@@ -30,7 +31,9 @@ QBLayerEffectsComponent::QBLayerEffectsComponent (QBManager& owner, juce::uint8 
     fxSwitch->leftTextXPercent = 3.52f;
     fxSwitch->rightTextXPercent = 40.0f;
     fxSwitch->textHeightPercent = 39.2f;
-    fxSwitch->onColour = QBUI::defaultLayerColours[index];
+    // The layer's colour as the pack shows it (the built-in one without a themed pack), as
+    // every other page takes it when built; the editor recolours it on pack changes.
+    fxSwitch->onColour = owner.getLibraryManager().getPackColour (index);
     fxSwitch->offColour = juce::Colour (switchOffColour);
 
     // Covers the column behind everything: with the effects off, a click anywhere but on the

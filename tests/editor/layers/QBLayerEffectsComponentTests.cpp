@@ -1,6 +1,7 @@
 #include "editor/layers/EffectSlotsTestSupport.h"
 
 #include "editor/framework/QBUIConstants.h"
+#include "library/QBLibraryManager.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ TEST_F (QBLayerEffectsComponentTest, TheColumnIsLaidOutFromItsSize)
     EXPECT_EQ (page->fxSwitch->getButtonText(), "LAYER 2");
     EXPECT_EQ (page->fxSwitch->onText, "FX ON");
     EXPECT_EQ (page->fxSwitch->offText, "FX OFF");
+    EXPECT_EQ (page->fxSwitch->onColour, manager().getLibraryManager().getPackColour (1));
     EXPECT_TRUE (page->isOpaque());
     EXPECT_TRUE (page->slotStack->isOpaque());
 }
