@@ -200,7 +200,8 @@ QBLibraryPanel::BrowserItem::BrowserItem (QBLibraryPanel& owner, Id itemId, juce
 
 int QBLibraryPanel::BrowserItem::getItemHeight() const
 {
-    return percentOf (panel.getHeight(), folderRowPercent);
+    // The hidden root takes no room (the tree places the rows by the root's previous height).
+    return id == root ? 0 : percentOf (panel.getHeight(), folderRowPercent);
 }
 
 std::unique_ptr<juce::Component> QBLibraryPanel::BrowserItem::createItemComponent()
@@ -609,7 +610,16 @@ void QBLibraryPanel::layOutLeftColumn (juce::Rectangle<int> column)
     const auto buttonHeight = juce::jmin (rest - gap, percentOf (h, browseButtonPercent));
     browseButton->setBounds (0, h - buttonHeight - percentOf (h, browseButtonBottomPercent), width, buttonHeight);
     folderTree->setBounds (0, searchHeight + filterHeight + gap, width, rest - gap - buttonHeight);
-    rootItem.treeHasChanged();      // the rows' height follows the page's
+
+    // The rows' height follows the page's. Setting the root again rebuilds the rows at once (a
+    // change the tree is told of waits for a posted update, and the page may be drawn first).
+    const auto rowHeight = percentOf (h, folderRowPercent);
+
+    if (std::exchange (folderRowHeight, rowHeight) != rowHeight)
+    {
+        folderTree->setRootItem (nullptr);
+        folderTree->setRootItem (&rootItem);
+    }
 }
 
 void QBLibraryPanel::layOutGrids (int middleWidth)

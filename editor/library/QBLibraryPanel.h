@@ -181,6 +181,7 @@ private:
     void layOutRightColumn (juce::Rectangle<int> column);
 
     int rowHeight = 0;
+    int folderRowHeight = 0;
     bool firstShow = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBLibraryPanel)
