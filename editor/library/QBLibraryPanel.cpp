@@ -150,7 +150,12 @@ void QBLibraryPanel::NavigatorHeader::paintButton (juce::Graphics& g, bool highl
 }
 
 //==============================================================================
-QBLibraryPanel::LibraryThumbnailViewport::LibraryThumbnailViewport() = default;
+QBLibraryPanel::LibraryThumbnailViewport::LibraryThumbnailViewport()
+{
+    // The framework's viewport lets presses beside its content through; this one takes them.
+    setInterceptsMouseClicks (true, true);
+}
+
 QBLibraryPanel::LibraryThumbnailViewport::~LibraryThumbnailViewport() = default;
 
 void QBLibraryPanel::LibraryThumbnailViewport::paintOverChildren (juce::Graphics& g)

@@ -388,6 +388,7 @@ TEST_F (QBLibraryPageTest, APressBelowTheLastPackThumbnailDeselectsThePack)
     const juce::Point<float> inside (20.0f, (float) panel.packBox->getBottom() - 5.0f);
     const juce::Point<float> below (20.0f, (float) panel.packBox->getBottom() + 5.0f);
 
+    EXPECT_EQ (viewport.getComponentAt (below.toInt()), &viewport) << "the press below reaches the viewport";
     viewport.mouseDown (WidgetTest::mouseEvent (viewport, inside, WidgetTest::leftButton, inside));
     EXPECT_EQ (library().getSelectedPackIndex(), 0) << "a press on the grid is the grid's";
     viewport.mouseDown (WidgetTest::mouseEvent (viewport, below, WidgetTest::leftButton, below));
