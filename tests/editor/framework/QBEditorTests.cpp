@@ -361,7 +361,10 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
             arpSwitch->onThumbColour = juce::Colours::black;
 
         for (auto& controls : editor.controlsPanel->layerViews)
-            controls->plate.calls.clear();
+        {
+            controls->voiceModeSelector->setColour (juce::Colours::black);
+            controls->envelopeController->attackSlider->setColour (juce::Slider::thumbColourId, juce::Colours::black);
+        }
 
         for (auto& strip : editor.effectsPanel->layerViews)
         {
@@ -388,7 +391,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
 
         for (juce::uint8 layer = 0; layer < 4; ++layer)
         {
-            EXPECT_TRUE (editor.controlsPanel->layerViews[layer]->plate.calls.contains ("updateColours"));
+            auto& controls = *editor.controlsPanel->layerViews[layer];
+            EXPECT_EQ (controls.voiceModeSelector->colour, library.getPackColour (layer)) << "through the controls page";
+            EXPECT_EQ (controls.envelopeController->attackSlider->findColour (juce::Slider::thumbColourId), library.getPackColour (layer));
             auto& strip = *editor.effectsPanel->layerViews[layer];
             EXPECT_EQ (strip.fxSwitch->fillOnColour, library.getPackColour (layer));
             EXPECT_EQ (strip.effectParameters->filterTypeSelector->highlightColour, library.getPackColour (layer));
