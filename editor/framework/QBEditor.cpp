@@ -573,7 +573,7 @@ void QBEditor::applyPackColours()
     for (size_t layer = 0; layer < effectsPanel->layerViews.size(); ++layer)
     {
         auto& strip = *effectsPanel->layerViews[layer];
-        strip.fxSwitch->fillOnColour = library.getPackColour ((juce::uint8) layer);
+        strip.fxSwitch->onColour = library.getPackColour ((juce::uint8) layer);
         strip.fxSwitch->repaint();
         strip.effectParameters->updateColours();
     }

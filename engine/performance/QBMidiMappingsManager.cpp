@@ -656,6 +656,36 @@ void QBMidiMappingsManager::setSlideRange (const juce::String& name, float range
     tablesChanged();
 }
 
+template <typename Table>
+bool QBMidiMappingsManager::renameIn (Table& table, const juce::String& from, const juce::String& to)
+{
+    auto changed = table.erase (to) > 0;
+
+    if (auto entry = table.extract (from))
+    {
+        entry.key() = to;
+        table.insert (std::move (entry));
+        changed = true;
+    }
+
+    return changed;
+}
+
+void QBMidiMappingsManager::renameAssignments (const juce::String& from, const juce::String& to)
+{
+    if (from == to)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    auto changed = renameIn (controllerAssignments, from, to);
+    changed = renameIn (wheelAssignments, from, to) || changed;
+    changed = renameIn (aftertouchAssignments, from, to) || changed;
+    changed = renameIn (slideAssignments, from, to) || changed;
+
+    if (changed)
+        tablesChanged();
+}
+
 juce::StringArray QBMidiMappingsManager::getMappedNames() const
 {
     const juce::ScopedLock sl (lock);

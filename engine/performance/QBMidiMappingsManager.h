@@ -128,6 +128,11 @@ public:
     void setSlideOn (const juce::String& name)                  { attachToSlide (name); }
     void setSlideOff (const juce::String& name)                 { detachFromSlide (name); }
 
+    /** Moves every entry of `from` (controller, wheel, aftertouch and slide, ranges included) to
+        `to`, whose own entries are replaced: afterwards `to` has exactly what `from` had and
+        `from` has nothing. Used when an effect moves to another slot and its names with it. */
+    void renameAssignments (const juce::String& from, const juce::String& to);
+
     /** Every name that any table holds, once each, in name order (a copy). */
     juce::StringArray getMappedNames() const;
 
@@ -276,6 +281,9 @@ private:
     void setTarget (const Target& target, float m);
     QBAudioProcessorGraph& chainAt (int chainIndex) const;
     static void setLayerTarget (QBManager& manager, int layerIndex, LayerTarget target, float m);
+
+    template <typename Table>
+    static bool renameIn (Table& table, const juce::String& from, const juce::String& to);
 
     static void attachRange (std::map<juce::String, RangeAssignment>& table, const juce::String& name);
     static std::pair<float, float> rangeOf (const std::map<juce::String, RangeAssignment>& table, const juce::String& name);

@@ -238,6 +238,47 @@ TEST_F (MidiMappingsTest, NamesOutsideTheTablesAreNotMapped)
     EXPECT_EQ (manager().getMaster().getPan(), 0.0f);
 }
 
+TEST_F (MidiMappingsTest, ARenameMovesEveryEntryOfANameAndReplacesTheDestinations)
+{
+    auto& chain = layer (1).getEffectChain();
+    chain.rebuildSlots (0, effectDelay, true);
+    chain.rebuildSlots (2, effectDelay, true);
+
+    const juce::String from ("DELAY FEEDBACK 2 (1)"), to ("DELAY FEEDBACK 2 (3)");
+    mappings().learnMidiAssignment (from);
+    controller (30, 0);
+    mappings().attachToModWheel (from, true);
+    mappings().setAftertouchRange (from, 0.25f, 0.5f);     // kept inactive, range and all
+    mappings().attachToSlide (from);
+    mappings().setSlideRange (from, 0.1f, 0.2f);
+    mappings().learnMidiAssignment (to);
+    controller (31, 0);
+    mappings().attachToAftertouch (to);
+
+    mappings().renameAssignments (from, to);
+
+    EXPECT_EQ (mappings().getMappedNames(), juce::StringArray ({ to }));
+    EXPECT_TRUE (mappings().isMapped (to));
+    EXPECT_TRUE (mappings().isAttachedToModWheel (to));
+    EXPECT_TRUE (mappings().isModWheelInverted (to));
+    EXPECT_FALSE (mappings().isAttachedToAftertouch (to)) << "the destination's own entry was replaced";
+    EXPECT_EQ (mappings().getAftertouchRange (to), std::pair (0.25f, 0.5f));
+    EXPECT_TRUE (mappings().isAttachedToSlide (to));
+    EXPECT_EQ (mappings().getSlideRange (to), std::pair (0.1f, 0.2f));
+
+    // The values follow at once: controller 30 now drives the third slot, 31 nothing.
+    EXPECT_TRUE (mappings().isIndexUpToDate());
+    EXPECT_EQ (indexed (30), juce::StringArray ({ to }));
+    EXPECT_TRUE (indexed (31).isEmpty());
+    controller (30, 127);
+    EXPECT_FLOAT_EQ ((float) slotValue (chain, 2, "FEEDBACK"), 1.0f);
+    EXPECT_NE ((float) slotValue (chain, 0, "FEEDBACK"), 1.0f);
+
+    // A rename onto itself changes nothing.
+    mappings().renameAssignments (to, to);
+    EXPECT_EQ (indexed (30), juce::StringArray ({ to }));
+}
+
 //==============================================================================
 TEST_F (MidiMappingsTest, TheStoredFormKeepsEveryTableAndAPresetLeavesTheLearnedControllers)
 {
