@@ -3,12 +3,14 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBUIConstants.h"
 #include "editor/library/QBGroupsPanel.h"
+#include "editor/sounds/QBSoundEditor.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "library/QBLibraryManager.h"
 
 QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     : manager (owner), mappingsEditor (std::make_unique<QBSoundsMappingsEditor> (owner)),
       groupsPanel (std::make_unique<QBGroupsPanel> (owner)),
+      soundEditor (std::make_unique<QBSoundEditor> (&owner)),
       plate (&owner, "SOUND EDITOR"),
       groups (owner.getLibraryManager().getGroupManager())
 {
@@ -19,8 +21,10 @@ QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     addChildComponent (*groupsPanel);
     groupsPanel->setAlwaysOnTop (true);
     groupsPanel->setVisible (groups.isShowingGroupPopupForSoundEditor());
+    addAndMakeVisible (*soundEditor);
 
     mappingsEditor->addMouseListener (this, true);
+    soundEditor->addMouseListener (this, true);
     groups.addListener (this);
 }
 
@@ -28,12 +32,14 @@ QBSoundsEditorPanel::~QBSoundsEditorPanel()
 {
     groups.removeListener (this);
     mappingsEditor->removeMouseListener (this);
+    soundEditor->removeMouseListener (this);
 }
 
 void QBSoundsEditorPanel::refreshOnShow()
 {
     plate.record ("refreshOnShow");
     plate.label = "SOUND EDITOR: LAYER " + juce::String (manager.getSoundEditorLayer() + 1);
+    soundEditor->updateView();
     repaint();
 }
 
@@ -59,11 +65,19 @@ void QBSoundsEditorPanel::mouseDown (const juce::MouseEvent& e)
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeBackgroundColour);
-    plate.paint (g, getLocalBounds().withHeight (getHeight() / 2).reduced (getWidth() / 100));
+    plate.paint (g, getLocalBounds().withBottom (soundEditor->getY()).reduced (getWidth() / 100));
 }
 
 void QBSoundsEditorPanel::resized()
 {
-    mappingsEditor->setBounds (getLocalBounds().withTrimmedTop (getHeight() / 2).reduced (getWidth() / 100));
+    // The working area inside a margin: the group bar, a 1-pixel gap, the sound editor, and
+    // the mappings editor in what is left.
+    const auto margin = (int) ((float) getWidth() * 0.5f / 100.0f);
+    auto working = getLocalBounds().reduced (margin);
+    working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 12.3f / 100.0f)));
+    working.removeFromTop (juce::jmin (working.getHeight(), 1));
+    soundEditor->setBounds (working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 49.97f / 100.0f))));
+
+    mappingsEditor->setBounds (working);
     groupsPanel->setBounds (getLocalBounds());
 }
