@@ -3,6 +3,7 @@
 #include "core/QBPlayhead.h"
 #include "core/QBProgramKind.h"
 #include "editor/framework/QBImages.h"
+#include "editor/layers/QBMasterVolume.h"
 
 namespace
 {
@@ -71,32 +72,9 @@ void QBMainPanel::buildOverlayButtons()
 
 void QBMainPanel::buildMasterVolume()
 {
-    masterVolumeSlider = std::make_unique<QBSlider> ("", -1, 0);
-    auto& slider = *masterVolumeSlider;
-    slider.setRange (0.0, 1.0, 0.001);
-    slider.setValue (manager.getMaster().getVolume(), juce::dontSendNotification);
-    slider.setDoubleClickReturnValue (true, defaultMasterVolume);
-    slider.setComponentID ("VOLUME MASTER");
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::white);
-    slider.setLookAndFeel (&sliderLAF);
-
-    slider.onValueChange = [this]
-    {
-        const auto value = (float) masterVolumeSlider->getValue();
-
-        if (value != manager.getMaster().getVolume())
-            manager.getMaster().setVolume (value, false);
-    };
-
-    // One drag is one undo step.
-    slider.onDragStart = [this]
-    {
-        if (! manager.getActionManager().isActionPending())
-            manager.getActionManager().beginAction();
-    };
-    slider.onDragEnd = [this] { manager.getActionManager().commitAction(); };
-
-    addAndMakeVisible (slider);
+    masterVolumeSlider = std::make_unique<QBSlider> ("", -1, false);
+    QBMasterVolume::setUp (*masterVolumeSlider, manager, sliderLAF);
+    addAndMakeVisible (*masterVolumeSlider);
 }
 
 void QBMainPanel::buildUndoButtons()

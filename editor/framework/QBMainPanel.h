@@ -24,7 +24,6 @@ class QBMainPanel : public juce::Component,
                     public QBMaster::Listener
 {
 public:
-    static constexpr double defaultMasterVolume = 0.75;     // a double-click's volume
     static constexpr float settingsOffAlpha = 0.3f;
 
     explicit QBMainPanel (QBManager& manager);

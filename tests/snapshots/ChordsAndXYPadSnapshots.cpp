@@ -25,19 +25,7 @@ const juce::Point<int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
 juce::Image renderPage (QBProcessor& processor, juce::Point<int> size, QBEditorPanel page,
                         const std::function<void (QBManager&)>& prepare)
 {
-    auto& manager = processor.getManager();
-    const QBEditor::ScopedDisplayHeight display (1080);
-    manager.setEditorSize (size.x, size.y);
-    std::unique_ptr<QBEditor> editor (dynamic_cast<QBEditor*> (processor.createEditorIfNeeded()));
-    manager.setCurrentEditorPanel (page);
-    prepare (manager);
-
-    auto image = SnapshotRegistry::renderComponent (*editor, size.x, size.y);
-    const auto pageBounds = editor->chordsPanel->getBounds();
-    manager.setCurrentEditorPanel (QBEditorPanel::main);
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-    return image.getClippedImage (pageBounds);
+    return SnapshotRegistry::renderPage (processor, size, (int) page, [&] (QBEditor&) { prepare (processor.getManager()); });
 }
 
 juce::String describe (juce::Point<int> size)

@@ -21,31 +21,22 @@ const juce::Point<int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
     read the modulation engines. */
 juce::Image renderControls (QBProcessor& processor, juce::Point<int> size, const std::function<void (QBManager&)>& prepare)
 {
-    auto& manager = processor.getManager();
-    const QBEditor::ScopedDisplayHeight display (1080);
-    manager.setEditorSize (size.x, size.y);
-    std::unique_ptr<QBEditor> editor (dynamic_cast<QBEditor*> (processor.createEditorIfNeeded()));
-    manager.setCurrentEditorPanel (QBEditorPanel::controls);
-    prepare (manager);
-
-    // The highlights end their slides and the modulation display takes one reading.
-    for (auto& column : editor->controlsPanel->layerViews)
+    return SnapshotRegistry::renderPage (processor, size, (int) QBEditorPanel::controls, [&] (QBEditor& editor)
     {
-        column->timerCallback();
+        prepare (processor.getManager());
 
-        for (int tick = 0; tick < 20 && column->voiceModeSelector->isTimerRunning(); ++tick)
-            column->voiceModeSelector->timerCallback();
+        // The highlights end their slides and the modulation display takes one reading.
+        for (auto& column : editor.controlsPanel->layerViews)
+        {
+            column->timerCallback();
 
-        for (int tick = 0; tick < 20 && column->octaveSelector->isSliding(); ++tick)
-            column->octaveSelector->timerCallback();
-    }
+            for (int tick = 0; tick < 20 && column->voiceModeSelector->isTimerRunning(); ++tick)
+                column->voiceModeSelector->timerCallback();
 
-    auto image = SnapshotRegistry::renderComponent (*editor, size.x, size.y);
-    const auto pageBounds = editor->controlsPanel->getBounds();
-    manager.setCurrentEditorPanel (QBEditorPanel::main);
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-    return image.getClippedImage (pageBounds);
+            for (int tick = 0; tick < 20 && column->octaveSelector->isSliding(); ++tick)
+                column->octaveSelector->timerCallback();
+        }
+    });
 }
 
 void modulate (QBManager& manager, int engine, const juce::String& name, float amount, float rangePosition)

@@ -15,6 +15,7 @@
 #include "editor/library/QBFilterBox.h"
 #include "editor/library/QBLibraryPanel.h"
 #include "editor/library/QBPackBox.h"
+#include "editor/library/QBPackThumbnailBox.h"
 #include "editor/library/QBPresetList.h"
 #include "editor/library/QBPresetListGroupButton.h"
 #include "editor/library/QBPresetListItem.h"
@@ -369,6 +370,7 @@ juce::Image libraryPageIn (PageState state, int width, int height)
             break;
     }
 
+    page.packBox->packListChanged();     // the thumbnails show the selection as the page builds them
     page.resized();
     runPostedCalls();
 

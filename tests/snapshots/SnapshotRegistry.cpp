@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "core/QBProcessor.h"
+#include "editor/framework/QBControlsPanel.h"
 #include "editor/framework/QBEditor.h"
 
 #include <algorithm>
@@ -55,6 +56,25 @@ void SnapshotRegistry::withEditor (int width, int height, const std::function<vo
     use (*dynamic_cast<QBEditor*> (created.get()));
 
     processor.editorBeingDeleted (created.get());
+}
+
+juce::Image SnapshotRegistry::renderPage (QBProcessor& processor, juce::Point<int> size, int page,
+                                          const std::function<void (QBEditor&)>& prepare)
+{
+    auto& manager = processor.getManager();
+    const QBEditor::ScopedDisplayHeight display (1080);
+    manager.setEditorSize (size.x, size.y);
+    std::unique_ptr<QBEditor> editor (dynamic_cast<QBEditor*> (processor.createEditorIfNeeded()));
+    manager.setCurrentEditorPanel ((QBEditorPanel) page);
+    prepare (*editor);
+
+    // Every page fills the same area of the editor.
+    auto image = renderComponent (*editor, size.x, size.y);
+    const auto pageBounds = editor->controlsPanel->getBounds();
+    manager.setCurrentEditorPanel (QBEditorPanel::main);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    return image.getClippedImage (pageBounds);
 }
 
 QBProcessor& SnapshotRegistry::getProcessor()

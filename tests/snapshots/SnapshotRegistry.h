@@ -46,6 +46,11 @@ public:
         at it, and closes it. */
     static void withEditor (int width, int height, const std::function<void (QBEditor&)>& use);
 
+    /** Opens `processor`'s editor at a size (on a 1080-pixel display) on `page`, lets
+        `prepare` set up the instrument and the editor, and pictures the page alone. */
+    static juce::Image renderPage (QBProcessor& processor, juce::Point<int> size, int page,
+                                   const std::function<void (QBEditor&)>& prepare);
+
     /** Lets the tool destroy the processor before the framework shuts down. */
     static void releaseProcessor();
 

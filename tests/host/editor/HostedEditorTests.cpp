@@ -101,4 +101,42 @@ TEST_F (HostedEditor, ADoubleClickOnAPanSliderCentresItForTheHost)
     editor->removeFromDesktop();
     editor.reset();
 }
+TEST_F (HostedEditor, AVoiceModePressOnTheControlsPageReachesTheHost)
+{
+    ASSERT_TRUE (display.isRunning()) << "Xvfb could not be started";
+
+    juce::String error;
+    auto plugin = HostedPlugin::createInstance (44100.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    auto* voiceMode = parameterNamed (*plugin, "VOICE MODE 1");
+    ASSERT_NE (voiceMode, nullptr);
+    EXPECT_EQ (voiceMode->getCurrentValueAsText(), "Poly");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (runUntil ([&] { return editor->getWidth() == 1024 && editor->getHeight() == 768; })) << editor->getBounds().toString();
+
+    // In a 1024 x 768 editor the CONTROLS tab lies at (434, 512) and layer 1's "LEGATO" at
+    // (132, 57) of the controls page (the page's layout tests check these places). Until the
+    // display has mapped the window a click finds nothing there: try again then.
+    const auto legato = [&] { return voiceMode->getCurrentValueAsText() == "Legato"; };
+
+    for (int attempt = 0; attempt < 10 && ! legato(); ++attempt)
+    {
+        ASSERT_TRUE (clickAt (display, { 434, 512 }, 1));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        ASSERT_TRUE (clickAt (display, { 132, 57 }, 1));
+        runUntil (legato, 1000);
+    }
+
+    EXPECT_TRUE (legato()) << voiceMode->getCurrentValueAsText();
+    EXPECT_FLOAT_EQ (voiceMode->getValue(), 0.5f) << "the middle of the second of three steps";
+
+    editor->removeFromDesktop();
+    editor.reset();
+}
 } // namespace
