@@ -70,12 +70,7 @@ QBBoxSliderWithTitle::QBBoxSliderWithTitle (const juce::String& title)
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
-    slider.setSliderStyle (juce::Slider::LinearBarVertical);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    slider.setSliderSnapsToMousePosition (false);
-    slider.setLookAndFeel (&sliderLAF);
-    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    slider.setRange (0.0, defaultMaximum, 1.0);
+    setUpValueBox (slider, sliderLAF, defaultMaximum);
     addAndMakeVisible (slider);
 }
 
@@ -83,22 +78,44 @@ QBBoxSliderWithTitle::~QBBoxSliderWithTitle() = default;
 
 void QBBoxSliderWithTitle::paint (juce::Graphics& g)
 {
-    g.fillAll (plateBackgroundColour);
-    g.setColour (plateColour);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), percent ((float) getHeight(), plateCornerPercent));
+    paintPlate (g, getLocalBounds(), plateBackgroundColour, plateColour, plateCornerPercent);
 }
 
 void QBBoxSliderWithTitle::resized()
 {
-    const auto width = getWidth(), height = getHeight();
-    const auto font = QBFonts::getSemiBoldFont (percent ((float) height, titleFontHeightPercent), textKerning);
+    layOutTitleAndBox (titleLabel, slider, getWidth(), getHeight(), titleFontHeightPercent);
+}
 
-    if (titleLabel.getFont() != font)
-        titleLabel.setFont (font);
+void QBBoxSliderWithTitle::setUpValueBox (juce::Slider& slider, juce::LookAndFeel& look, double maximum)
+{
+    slider.setSliderStyle (juce::Slider::LinearBarVertical);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    slider.setSliderSnapsToMousePosition (false);
+    slider.setLookAndFeel (&look);
+    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    slider.setRange (0.0, maximum, 1.0);
+}
 
-    titleLabel.setBounds ((int) percent ((float) height, titleXPercent), 0,
-                          juce::jmax ((int) percent ((float) width, titleWidthPercent), 0), height);
+void QBBoxSliderWithTitle::paintPlate (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour background,
+                                       juce::Colour plate, float cornerPercent)
+{
+    g.setColour (background);
+    g.fillRect (area);
+    g.setColour (plate);
+    g.fillRoundedRectangle (area.toFloat(), percent ((float) area.getHeight(), cornerPercent));
+}
+
+void QBBoxSliderWithTitle::layOutTitleAndBox (juce::Label& title, juce::Component& box, int width, int height,
+                                              float fontHeightPercent)
+{
+    const auto font = QBFonts::getSemiBoldFont (percent ((float) height, fontHeightPercent), textKerning);
+
+    if (title.getFont() != font)
+        title.setFont (font);
+
+    title.setBounds ((int) percent ((float) height, titleXPercent), 0,
+                     juce::jmax ((int) percent ((float) width, titleWidthPercent), 0), height);
 
     const auto boxWidth = juce::jmin (width, (int) percent ((float) width, boxWidthPercent));
-    slider.setBounds (width - ((int) percent ((float) height, boxRightMarginPercent) + boxWidth), 0, boxWidth, height);
+    box.setBounds (width - ((int) percent ((float) height, boxRightMarginPercent) + boxWidth), 0, boxWidth, height);
 }

@@ -42,6 +42,21 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Makes a slider a value box: a vertical bar whose text is the value, dragged up and down
+        from where the press started, in this look, with a range of 0 to `maximum` in whole steps. */
+    static void setUpValueBox (juce::Slider& slider, juce::LookAndFeel& look, double maximum);
+
+    /** The titled box's layout, shared with the boxes that look the same: the title label from
+        20.6262 % of the height in, over 55 % of the width, in SemiBold at this % of the height
+        (set only when it changes); the value box half the width, 20.5 % of the height clear of
+        the right edge. */
+    static void layOutTitleAndBox (juce::Label& title, juce::Component& box, int width, int height,
+                                   float titleFontHeightPercent);
+
+    /** The plate behind a titled box: the background, then the rounded plate over the whole area. */
+    static void paintPlate (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour background,
+                            juce::Colour plate, float cornerPercent);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBBoxSliderWithTitle)
 };

@@ -3,12 +3,14 @@
 #include "core/QBManager.h"
 #include "editor/framework/QBUIConstants.h"
 #include "editor/library/QBGroupsPanel.h"
+#include "editor/sounds/QBSoundEditor.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "library/QBLibraryManager.h"
 
 QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     : manager (owner), mappingsEditor (std::make_unique<QBSoundsMappingsEditor> (owner)),
       groupsPanel (std::make_unique<QBGroupsPanel> (owner)),
+      soundEditor (std::make_unique<QBSoundEditor> (&owner)),
       plate (&owner, "SOUND EDITOR"),
       groups (owner.getLibraryManager().getGroupManager())
 {
@@ -19,8 +21,10 @@ QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     addChildComponent (*groupsPanel);
     groupsPanel->setAlwaysOnTop (true);
     groupsPanel->setVisible (groups.isShowingGroupPopupForSoundEditor());
+    addAndMakeVisible (*soundEditor);
 
     mappingsEditor->addMouseListener (this, true);
+    soundEditor->addMouseListener (this, true);
     groups.addListener (this);
 }
 
@@ -28,12 +32,14 @@ QBSoundsEditorPanel::~QBSoundsEditorPanel()
 {
     groups.removeListener (this);
     mappingsEditor->removeMouseListener (this);
+    soundEditor->removeMouseListener (this);
 }
 
 void QBSoundsEditorPanel::refreshOnShow()
 {
     plate.record ("refreshOnShow");
     plate.label = "SOUND EDITOR: LAYER " + juce::String (manager.getSoundEditorLayer() + 1);
+    soundEditor->updateView();
     repaint();
 
     if (mappingsEditor->isShowing())
@@ -62,7 +68,7 @@ void QBSoundsEditorPanel::mouseDown (const juce::MouseEvent& e)
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeBackgroundColour);
-    plate.paint (g, getLocalBounds().withBottom (mappingsEditor->getY()).reduced (getWidth() / 100));
+    plate.paint (g, getLocalBounds().withBottom (soundEditor->getY()).reduced (getWidth() / 100));
 }
 
 void QBSoundsEditorPanel::resized()
@@ -73,7 +79,7 @@ void QBSoundsEditorPanel::resized()
     auto working = getLocalBounds().reduced (margin);
     working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 12.3f / 100.0f)));
     working.removeFromTop (juce::jmin (working.getHeight(), 1));
-    working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 49.97f / 100.0f)));
+    soundEditor->setBounds (working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 49.97f / 100.0f))));
 
     mappingsEditor->setBounds (working);
     groupsPanel->setBounds (getLocalBounds());

@@ -5,6 +5,7 @@
 
 class QBManager;
 class QBSoundsMappingsEditor;
+class QBSoundEditor;
 class QBGroupsPanel;
 
 /**
@@ -33,6 +34,7 @@ public:
     QBManager& manager;
     std::unique_ptr<QBSoundsMappingsEditor> mappingsEditor;
     std::unique_ptr<QBGroupsPanel> groupsPanel;
+    std::unique_ptr<QBSoundEditor> soundEditor;
     QBPlaceholderPlate plate;
 
 private:

@@ -203,6 +203,7 @@ void QBSamplerVoiceMPE::noteStarted()
     envelope.setSampleRate (rate);
     envelope.setParameters (isPreview ? previewEnvelope : envelopeParameters);
     envelope.noteOn();
+    publishCursor();
 }
 
 void QBSamplerVoiceMPE::noteStopped (bool allowTailOff)
@@ -254,6 +255,18 @@ void QBSamplerVoiceMPE::endNote()
 {
     clearCurrentNote();
     currentSound = nullptr;
+    cursor.sound.store (nullptr, std::memory_order_relaxed);
+}
+
+void QBSamplerVoiceMPE::publishCursor() noexcept
+{
+    const auto heard = backend != nullptr ? backend->getReportedPosition() : -1.0f;
+    const auto other = backend == nullptr ? -1.0f : backend->isTailShown() ? backend->getPlayPosition()
+                                                                          : backend->getTailPosition();
+    cursor.level.store (envelopeLevel, std::memory_order_relaxed);
+    cursor.position.store (heard, std::memory_order_relaxed);
+    cursor.partner.store (other, std::memory_order_relaxed);
+    cursor.sound.store (playing ? currentSound : nullptr, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -350,6 +363,7 @@ void QBSamplerVoiceMPE::renderNextBlock (juce::AudioBuffer<float>& output, int s
                 output.addFrom (c, startSample + done, voiceBuffer, c, 0, chunk, velocityGain * panGains[c]);
 
         envelopeLevel = envelope.getNextSample();
+        publishCursor();
         done += chunk;
 
         if (! envelope.isActive() || (backend != nullptr && ! backend->isPlaying()))

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,8 +24,8 @@ class QBSamplerSound;
     its note lock (the preview note, `updatePitch` and `quickFadeOut` also come from the message
     thread under those locks); rendering runs on the audio thread under the framework's voice
     lock and `voiceLock`, which nothing else takes. The layer writes `monoGlidePitch` and
-    `pitchOffsetCents` on the audio thread between renders. The sound editor reads `playing`,
-    `envelopeLevel` and the back-end's position without a lock (drawing only).
+    `pitchOffsetCents` on the audio thread between renders. The sound editor reads only `cursor`,
+    without a lock: atomics the voice publishes after every chunk.
 */
 class QBSamplerVoiceMPE : public juce::MPESynthesiserVoice
 {
@@ -81,8 +82,22 @@ public:
     float monoGlidePitch = 0.0f;     // key number, written once per block by the layer in Mono
     float pitchOffsetCents = 0.0f;   // modulation pitch offset, written once per block by the layer
 
-    float envelopeLevel = 0.0f;      // after the last chunk; the sound editor's play cursor
+    float envelopeLevel = 0.0f;      // after the last chunk
     bool playing = false;            // from note start until the voice ends
+
+    /** What the sound editor draws of the voice: the sound it plays (null once the note has
+        ended; readers only compare it, never follow it), the envelope level and the two read
+        heads as fractions of the sample layer (the head heard, and the other head while a loop
+        crossfade runs; -1 without sample data). Written by the voice's thread, read anywhere. */
+    struct Cursor
+    {
+        std::atomic<const QBSamplerSound*> sound { nullptr };
+        std::atomic<float> level { 0.0f };
+        std::atomic<float> position { -1.0f };
+        std::atomic<float> partner { -1.0f };
+    };
+
+    Cursor cursor;
 
     /** Called when a previewed sound stops on its own or is faded out past its start. */
     std::function<void()> onPreviewEnded;
@@ -110,6 +125,7 @@ protected:
 
 private:
     void endNote();
+    void publishCursor() noexcept;
     void endOnItsOwn();
     double tempoRatioFor (const QBSamplerSound& sound) const;
     double computeCents (bool withModulation) const noexcept;

@@ -16,7 +16,6 @@
 
 namespace
 {
-    constexpr double longestRepitchedSeconds = 60.0;   // the repitching back-end's limit per sample layer
     constexpr float largestLoopCrossfade = 0.5f;
     constexpr double slowestSpeedFactor = 0.25, fastestSpeedFactor = 4.0;
 
@@ -29,21 +28,6 @@ namespace
     {
         static std::atomic<int> lists { 0 };
         return "sound-list-" + juce::String (++lists);
-    }
-
-    /** Every sample layer of the sound lasts at most the repitching back-end's limit. */
-    bool fitsRepitching (const QBSamplerSound& sound)
-    {
-        for (int i = 0; i < sound.getNumLoadedSampleLayers(); ++i)
-        {
-            const auto& layer = sound.getSampleLayer (i);
-
-            if (layer.getSampleRate() <= 0.0
-                || (double) layer.getLengthInFrames() / layer.getSampleRate() > longestRepitchedSeconds)
-                return false;
-        }
-
-        return true;
     }
 
     template <typename Value>
@@ -98,6 +82,20 @@ namespace
 
         return location.file.getFileName();
     }
+}
+
+bool QBSoundsManager::fitsRepitching (const QBSamplerSound& sound)
+{
+    for (int i = 0; i < sound.getNumLoadedSampleLayers(); ++i)
+    {
+        const auto& layer = sound.getSampleLayer (i);
+
+        if (layer.getSampleRate() <= 0.0
+            || (double) layer.getLengthInFrames() / layer.getSampleRate() > longestRepitchedSeconds)
+            return false;
+    }
+
+    return true;
 }
 
 QBSoundsManager::QBSoundsManager (QBManager& owner, QBSamplerEngineBase& owningEngine)
@@ -270,7 +268,7 @@ void QBSoundsManager::applySettings (QBSamplerSound& sound, const QBSoundSetting
 
     const juce::ScopedLock sl (sound.lock);
 
-    if (s.repitchMode != 1 || fitsRepitching (sound))
+    if (s.repitchMode != 1 || QBSoundsManager::fitsRepitching (sound))
         storeIfDifferent (sound.repitchMode, s.repitchMode);
 
     storeIfDifferent (sound.formantMode, s.formantMode);
@@ -1084,7 +1082,7 @@ void QBSoundsManager::setSoundRepitchMode (int mode)
     {
         const juce::ScopedLock sl (s.lock);
 
-        if (mode != 1 || fitsRepitching (s))
+        if (mode != 1 || QBSoundsManager::fitsRepitching (s))
             storeIfDifferent (s.repitchMode, (juce::uint8) mode);
     });
 

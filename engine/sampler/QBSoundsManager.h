@@ -61,6 +61,11 @@ public:
     static constexpr int jobShutdownWaitMs = 1000;
     static constexpr int maxVelocity = 127;
     static constexpr int minimumVelocitySpan = 9;   // a velocity range never gets narrower than this by a change
+    static constexpr double longestRepitchedSeconds = 60.0;   // the repitching back-end's limit per sample layer
+
+    /** Whether every sample layer of the sound lasts at most the repitching back-end's limit
+        (a sound without sample layers does). */
+    static bool fitsRepitching (const QBSamplerSound& sound);
 
     struct Listener
     {
