@@ -40,4 +40,9 @@ const juce::StringArray soundCategoryImageNames {
 
 const juce::StringArray arpSequencerLaneNames { "VOLUME", "OCTAVE", "PAN", "DENSITY" };
 
+juce::String tagName (juce::uint8 tag)
+{
+    return tag >= categoryTagOffset ? soundCategoryNames[tag - categoryTagOffset] : genreNames[tag];
+}
+
 } // namespace QBChoiceLists

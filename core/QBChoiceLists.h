@@ -47,4 +47,8 @@ namespace QBChoiceLists
     constexpr int numGenres = 68;               // "-" included
     constexpr int numSoundCategories = 13;
     constexpr int categoryTagOffset = 128;      // a category's tag byte is this + its position
+
+    /** The name a tag byte shows: its category from 128 on, else its genre ("-" for 0); empty
+        when it names neither. */
+    juce::String tagName (juce::uint8 tag);
 }

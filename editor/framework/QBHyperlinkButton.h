@@ -17,8 +17,11 @@ public:
     QBHyperlinkButton (juce::String label, juce::URL url, juce::Drawable* image, juce::Drawable* hoverImage);
     ~QBHyperlinkButton() override;
 
+    /** Opens the address in the system's browser. */
+    static void openInBrowser (const juce::URL& address)    { address.launchInDefaultBrowser(); }
+
     /** Opens a link; the system's browser unless replaced (tests replace it). */
-    Launcher launch = [] (const juce::URL& address) { address.launchInDefaultBrowser(); };
+    Launcher launch = openInBrowser;
 
     const juce::String& getLabel() const noexcept   { return label; }
     const juce::URL& getURL() const noexcept        { return url; }

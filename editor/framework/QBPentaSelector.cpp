@@ -6,8 +6,6 @@ namespace
 {
 constexpr int radioGroup = 20;
 constexpr float textHeightPercent = 36.4f;
-constexpr float highlightMarginPercent = 8.33f;     // the highlight's inset inside a button, % of H
-constexpr juce::uint8 highlightAlpha = 76;
 } // namespace
 
 QBPentaSelector::QBPentaSelector (int layerIndex, int initialIndex)
@@ -76,52 +74,15 @@ int QBPentaSelector::centreOf (int index) const
 
 void QBPentaSelector::resized()
 {
-    const auto width = (float) getWidth();
-    const auto slot = width / (float) numButtons;
-    float start = 0.0f, remaining = width;
+    QBHighlightSlide::layOutRow (buttons, getWidth(), getHeight());
 
-    for (auto& button : buttons)
-    {
-        // Positions follow the unrounded slots, so the rounding never adds up along the row.
-        const auto buttonWidth = juce::jmin (remaining, slot);
-        button->setBounds (juce::roundToInt (start), 0, juce::roundToInt (buttonWidth), getHeight());
-        start += buttonWidth;
-        remaining -= buttonWidth;
-    }
-
-    // A resize ends a slide: the highlight stands on the selected button at once.
-    highlightX = targetX = centreOf (selectedIndex);
-    stepsLeft = 0;
+    // A resize ends a slide: the highlight stands on the chosen button at once.
+    slide.jumpTo (centreOf (selectedIndex));
 }
 
 void QBPentaSelector::timerCallback()
 {
-    const auto centre = centreOf (selectedIndex);
-
-    if (centre != targetX)
-    {
-        targetX = centre;
-
-        if (slideSteps > 0)
-        {
-            stepsLeft = slideSteps;
-            stepSize = (centre - highlightX) / slideSteps;
-        }
-        else
-        {
-            highlightX = centre;
-            stepsLeft = 0;
-        }
-    }
-
-    if (stepsLeft > 0)
-    {
-        --stepsLeft;
-        // The last step lands exactly, whatever the integer steps left over.
-        highlightX = stepsLeft > 0 ? highlightX + stepSize : targetX;
-    }
-
-    if (stepsLeft <= 0)
+    if (! slide.tick (centreOf (selectedIndex)))
         stopTimer();
 
     repaint();
@@ -129,20 +90,5 @@ void QBPentaSelector::timerCallback()
 
 void QBPentaSelector::paint (juce::Graphics& g)
 {
-    const auto width = (float) getWidth(), height = (float) getHeight();
-
-    g.fillAll (QBUI::themeHighlightColour);
-    g.setColour (QBUI::themeDarkColour);
-    g.fillRoundedRectangle (0.0f, 0.0f, width, height, height * 0.5f);
-
-    const auto& first = *buttons.front();
-    const auto margin = height * highlightMarginPercent / 100.0f;
-    const auto buttonWidth = (float) first.getWidth(), buttonHeight = (float) first.getHeight();
-    const juce::Rectangle<float> highlight ((float) highlightX - buttonWidth * 0.5f + margin,
-                                            height * 0.5f - buttonHeight * 0.5f + margin,
-                                            juce::jmax (0.0f, buttonWidth - 2.0f * margin),
-                                            juce::jmax (0.0f, buttonHeight - 2.0f * margin));
-
-    g.setColour (highlightColour.withAlpha (highlightAlpha));
-    g.fillRoundedRectangle (highlight, highlight.getHeight() * 0.5f);
+    slide.paint (g, (float) getWidth(), (float) getHeight(), buttons.front()->getBounds(), highlightColour);
 }

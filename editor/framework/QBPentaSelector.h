@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/framework/QBHighlightSlide.h"
 #include "editor/framework/QBTextButton.h"
 
 #include <array>
@@ -34,13 +35,12 @@ public:
     void setHighlightColour (juce::Colour colour);
 
     int getSelectedIndex() const noexcept           { return selectedIndex; }
-    int getHighlightX() const noexcept              { return highlightX; }
+    int getHighlightX() const noexcept              { return slide.current; }
     bool isSliding() const noexcept                 { return isTimerRunning(); }
     QBTextButton& getButton (int index)             { return *buttons[(size_t) index]; }
 
-    /** The timer's interval and the number of its ticks a slide takes. */
+    /** The timer's interval; a slide takes ten of its ticks. */
     static constexpr int tickMilliseconds = 10;
-    int slideSteps = 10;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -55,10 +55,7 @@ private:
     std::array<std::unique_ptr<QBTextButton>, numButtons> buttons;
     int selectedIndex;
     juce::Colour highlightColour { QBUI::themeRaisedColour };
-    int highlightX = 0;
-    int targetX = 0;
-    int stepsLeft = 0;
-    int stepSize = 0;
+    QBHighlightSlide slide { 10 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBPentaSelector)
 };

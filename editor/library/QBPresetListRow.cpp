@@ -40,13 +40,6 @@ std::unique_ptr<QBDrawableButton> makeIconButton (const char* normal, const char
     button->setImages (image (normal), nullptr, image (down), nullptr, image (normalOn));
     return button;
 }
-
-/** The tag's name: a category from 128 on, else a genre ("-" for none); empty when it names none. */
-juce::String getTagName (juce::uint8 tag)
-{
-    return tag >= QBChoiceLists::categoryTagOffset ? QBUI::soundCategoryNames[tag - QBChoiceLists::categoryTagOffset]
-                                                   : QBUI::genreNames[tag];
-}
 } // namespace
 
 QBPresetList::PresetItem::PresetComponent::PresetComponent (PresetItem& owner)
@@ -226,7 +219,7 @@ void QBPresetList::PresetItem::PresetComponent::showPreloadedPreset()
         return;
 
     for (size_t slot = 0; slot < tagButtons.size(); ++slot)
-        tagButtons[slot]->setButtonText (getTagName (preloaded.tags[slot]));
+        tagButtons[slot]->setButtonText (QBChoiceLists::tagName (preloaded.tags[slot]));
 
     for (auto& button : groupButtons)
         button->repaint();

@@ -292,8 +292,12 @@ def reverb_rings(c):
 
 
 def keyboard(c):
-    outline = stroked(c, rect(3, 5, 18, 14, 2), path("M7.5 13.5 V19"), path("M12 13.5 V19"), path("M16.5 13.5 V19"))
-    return outline + filled(c, rect(6.1, 5, 2.8, 8.5, 0.6), rect(10.6, 5, 2.8, 8.5, 0.6))
+    # Small and low in its square: "Browse More Packs" draws the square larger than the button,
+    # moved up, so that only this part of it shows beside the text.
+    outline = stroked(c, rect(3, 5, 18, 14, 2), path("M7.5 13.5 V19"), path("M12 13.5 V19"), path("M16.5 13.5 V19"),
+                      width=STROKE * 1.6)
+    glyph = outline + filled(c, rect(6.1, 5, 2.8, 8.5, 0.6), rect(10.6, 5, 2.8, 8.5, 0.6))
+    return f'  <g transform="translate(9.5 11.8) scale(0.3333) translate(-3 -5)">\n{glyph}  </g>\n'
 
 
 def layers(c):

@@ -14,9 +14,12 @@
 #include "editor/framework/QBUIConstants.h"
 #include "editor/library/QBFilterBox.h"
 #include "editor/library/QBLibraryPanel.h"
+#include "editor/library/QBPackBox.h"
+#include "editor/library/QBPackThumbnailBox.h"
 #include "editor/library/QBPresetList.h"
 #include "editor/library/QBPresetListGroupButton.h"
 #include "editor/library/QBPresetListItem.h"
+#include "editor/library/QBSavePresetPanel.h"
 #include "editor/library/QBScrollBarLAF.h"
 #include "editor/library/QBSearchBox.h"
 #include "library/QBLibraryManager.h"
@@ -296,8 +299,104 @@ juce::Image libraryPage (int width, int height)
     editor.reset();
     return image;
 }
+
+/** The save-preset panel at the size the page gives it: a name and three tags, then empty. */
+juce::Image savePresetPanelSheet()
+{
+    PresetLibrary presets;
+    QBDefaultLAF look;
+    QBTagSelectorPanel selector;
+    SnapshotSheet sheet ({ "tags set", "empty name, no tags", "a long name" }, 700, 360);
+
+    struct Filling { const char* name; std::array<juce::uint8, 3> tags; };
+    const Filling fillings[] { { "Evening Strings", { 137, 2, 21 } }, { "", { 0, 0, 0 } },
+                               { "Slowly Evolving Cinematic Pad With Air No 44", { 130, 0, 67 } } };
+
+    for (auto size : editorSizes)
+    {
+        const auto page = makePage (presets, selector, size);
+        page->setShowSavePresetPanel (true);
+        auto& panel = *page->savePresetPanel;
+        const auto bounds = panel.getBounds();
+        sheet.addRow ("editor " + describe (size) + ": panel " + describe (bounds.getBottomRight() - bounds.getPosition()));
+
+        for (const auto& filling : fillings)
+        {
+            panel.nameField.setText (filling.name, false);
+            panel.tags = filling.tags;
+            panel.updateTagButtons();
+            sheet.addCell (SnapshotSheet::renderInPage (*page, page->getWidth(), page->getHeight(), look, QBUI::themeDeepColour, 0)
+                               .getClippedImage (bounds));
+        }
+    }
+
+    return sheet.render();
+}
+
+/** How the page can stand: a pack selected, that pack being edited, a category filter, or the
+    save panel open. */
+enum class PageState { packSelected, editing, categoryFilter, savePanel };
+
+juce::Image libraryPageIn (PageState state, int width, int height)
+{
+    PresetLibrary presets;
+    presets.addMore();
+
+    const QBEditor::ScopedDisplayHeight display (1080);
+    auto& manager = presets.manager();
+    auto& library = presets.library();
+    manager.setEditorSize (width, height);
+    std::unique_ptr<QBEditor> editor (dynamic_cast<QBEditor*> (manager.getProcessor().createEditorIfNeeded()));
+    auto& page = *editor->libraryPanel;
+    manager.setShowLibraryPanel (true);
+
+    switch (state)
+    {
+        case PageState::packSelected:
+        case PageState::editing:
+            library.setSelectedPackIndex (0);
+
+            if (state == PageState::editing)
+                page.packEditor->editButton.onClick();
+
+            break;
+
+        case PageState::categoryFilter:
+            library.setPresetFilterCategory (128 + 5);
+            break;
+
+        case PageState::savePanel:
+            page.setShowSavePresetPanel (true);
+            break;
+    }
+
+    page.packBox->packListChanged();     // the thumbnails show the selection as the page builds them
+    page.resized();
+    runPostedCalls();
+
+    auto image = SnapshotRegistry::renderComponent (*editor, width, height);
+    manager.getProcessor().editorBeingDeleted (editor.get());
+    editor.reset();
+    return image;
+}
+
+const bool libraryPageStatesRegistered = []
+{
+    const std::pair<PageState, const char*> states[] { { PageState::packSelected, "pack_selected" },
+                                                       { PageState::editing, "pack_editing" },
+                                                       { PageState::categoryFilter, "category_filter" },
+                                                       { PageState::savePanel, "save_panel_open" } };
+
+    for (auto [state, name] : states)
+        for (auto size : editorSizes)
+            SnapshotRegistry::getInstance().add ("library/page_" + juce::String (name) + "_" + juce::String (size.x) + "x" + juce::String (size.y),
+                                                 [state = state, size] { return libraryPageIn (state, size.x, size.y); });
+
+    return true;
+}();
 } // namespace
 
+BRINDLEX_SNAPSHOT ("library/save_panel", savePresetPanelSheet);
 BRINDLEX_SNAPSHOT ("library/scroll_bars", scrollBars);
 BRINDLEX_SNAPSHOT ("library/filter_and_search", filterAndSearch);
 BRINDLEX_SNAPSHOT ("library/preset_rows", presetRows);

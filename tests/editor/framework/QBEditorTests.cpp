@@ -240,17 +240,21 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     auto& editor = open.open();
     auto& library = *editor.libraryPanel;
 
-    struct Case { int page; juce::StringArray* log; const char* call; };
-    const Case cases[] { { 5, &editor.soundsEditorPanel->plate.calls, "refreshOnShow" },
-                         { 7, &library.plate.calls, "selectCurrentFolderItem" } };
+    open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+    editor.soundsEditorPanel->plate.calls.clear();
+    open.manager().setCurrentEditorPanel (QBEditorPanel::soundEditor);
+    EXPECT_TRUE (editor.soundsEditorPanel->plate.calls.contains ("refreshOnShow"));
 
-    for (const auto& c : cases)
+    // The library page shows the library's folder in its tree as it opens.
+    const auto folderShown = [&]
     {
-        open.manager().setCurrentEditorPanel (QBEditorPanel::main);
-        c.log->clear();
-        open.manager().setCurrentEditorPanel ((QBEditorPanel) c.page);
-        EXPECT_TRUE (c.log->contains (c.call)) << c.page;
-    }
+        return library.getFolderItem ((int) open.manager().getLibraryManager().getBrowserFolder())->isSelected();
+    };
+
+    open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+    library.folderTree->clearSelectedItems();
+    open.manager().setCurrentEditorPanel (QBEditorPanel::library);
+    EXPECT_TRUE (folderShown());
 
     // The modulation page sets its controls from the engine again: a toggle knocked out of
     // step comes back.
@@ -272,11 +276,11 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     // Every page but the library closes the pack editor, dropping its working copy.
     library.packEditor->setEditing (true, true);
     ASSERT_NE (open.manager().getLibraryManager().getCachedPack(), nullptr);
-    library.plate.calls.clear();
+    library.folderTree->clearSelectedItems();
     open.manager().setCurrentEditorPanel (QBEditorPanel::chords);
     EXPECT_FALSE (library.packEditor->isEditing());
     EXPECT_EQ (open.manager().getLibraryManager().getCachedPack(), nullptr);
-    EXPECT_FALSE (library.plate.calls.contains ("selectCurrentFolderItem"));
+    EXPECT_FALSE (folderShown());
 }
 
 TEST (QBEditorTests, TheMasterPageIsRefreshedFromTheMasterChainBeforeItShows)
@@ -357,7 +361,10 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
             arpSwitch->onThumbColour = juce::Colours::black;
 
         for (auto& controls : editor.controlsPanel->layerViews)
-            controls->plate.calls.clear();
+        {
+            controls->voiceModeSelector->setColour (juce::Colours::black);
+            controls->envelopeController->attackSlider->setColour (juce::Slider::thumbColourId, juce::Colours::black);
+        }
 
         for (auto& strip : editor.effectsPanel->layerViews)
         {
@@ -384,7 +391,9 @@ TEST (QBEditorTests, PackChangesRecolourEveryHostedView)
 
         for (juce::uint8 layer = 0; layer < 4; ++layer)
         {
-            EXPECT_TRUE (editor.controlsPanel->layerViews[layer]->plate.calls.contains ("updateColours"));
+            auto& controls = *editor.controlsPanel->layerViews[layer];
+            EXPECT_EQ (controls.voiceModeSelector->colour, library.getPackColour (layer)) << "through the controls page";
+            EXPECT_EQ (controls.envelopeController->attackSlider->findColour (juce::Slider::thumbColourId), library.getPackColour (layer));
             auto& strip = *editor.effectsPanel->layerViews[layer];
             EXPECT_EQ (strip.fxSwitch->fillOnColour, library.getPackColour (layer));
             EXPECT_EQ (strip.effectParameters->filterTypeSelector->highlightColour, library.getPackColour (layer));

@@ -80,15 +80,17 @@ protected:
         ASSERT_TRUE (groups().saveGroupWithName ("G" + name, layer));
     }
 
-    float hostValue (const juce::String& name)
+    juce::AudioProcessorParameter& hostParameter (const juce::String& name)
     {
         for (auto* parameter : processor->getParameters())
             if (parameter->getName (100) == name)
-                return parameter->getValue();
+                return *parameter;
 
         ADD_FAILURE() << "no host parameter " << name;
-        return -1.0f;
+        return *processor->getParameters().getFirst();
     }
+
+    float hostValue (const juce::String& name)      { return hostParameter (name).getValue(); }
 
     static std::vector<Item> itemsOf (const juce::PopupMenu& menu)
     {
