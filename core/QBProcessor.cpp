@@ -2,6 +2,7 @@
 
 #include "core/QBIdentifiers.h"
 #include "core/QBProgramKind.h"
+#include "core/qbr/MidiEvents.h"
 #include "editor/framework/QBImages.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
@@ -386,7 +387,7 @@ void QBProcessor::renderLayer (int layerIndex, juce::AudioBuffer<float>& buffer,
     layerView.clear();
     layerMidiOut[(size_t) layerIndex].clear();
     layerMidi.clear();
-    layerMidi.addEvents (shiftedPlayedMidi, std::numeric_limits<int>::min(), -1, 0);
+    qbr::appendMidiEvents (layerMidi, shiftedPlayedMidi);
 
     layer.processBlock (layerView, layerMidi, layerMidiOut[(size_t) layerIndex]);
 
@@ -455,7 +456,7 @@ void QBProcessor::writeHostMidiOutput (juce::MidiBuffer& midiMessages, int numSa
     if (anyChosenProduced)
     {
         midiMessages.clear();
-        midiMessages.addEvents (otherMidi, std::numeric_limits<int>::min(), -1, 0);
+        qbr::appendMidiEvents (midiMessages, otherMidi);
 
         for (int i = 0; i < numLayers; ++i)
             if (isChosen (i))

@@ -7,6 +7,7 @@
 #include "core/QBPlayhead.h"
 #include "core/QBProgramKind.h"
 #include "core/QBStoredBlock.h"
+#include "core/qbr/MidiEvents.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/performance/QBArpEngine.h"
 #include "engine/performance/QBChordEngine.h"
@@ -19,7 +20,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -27,7 +27,7 @@ namespace
     {
         // Clear and add rather than assign: assignment would allocate a new buffer every block.
         destination.clear();
-        destination.addEvents (source, std::numeric_limits<int>::min(), -1, 0);
+        qbr::appendMidiEvents (destination, source);
     }
 
     juce::String onOffText (float value)
@@ -183,7 +183,7 @@ void QBLayer::runMidiStages (juce::MidiBuffer& inputMidi, juce::MidiBuffer& laye
         // Switched off while a chord sounds: its notes end before the block's played notes.
         layerMidi.clear();
         chordEngine->releaseChord (layerMidi);
-        layerMidi.addEvents (inputMidi, std::numeric_limits<int>::min(), -1, 0);
+        qbr::appendMidiEvents (layerMidi, inputMidi);
         inputMidi.swapWith (layerMidi);
     }
 

@@ -617,7 +617,9 @@ void QBSamplerEngineMPE::applySettingsBlock (const juce::MemoryBlock& block)
     const auto available = juce::jmin (block.getSize(), (size_t) settingsBlockSize);
     const auto wholeFields = available < 1 ? (size_t) 0 : 1 + (available - 1) / 4 * 4;
     juce::uint8 bytes[settingsBlockSize] {};
-    std::memcpy (bytes, block.getData(), wholeFields);
+
+    if (wholeFields > 0)    // an empty block's data is null, which memcpy may not be given
+        std::memcpy (bytes, block.getData(), wholeFields);
 
     const auto intAt = [&bytes] (int offset) { return (juce::int32) juce::ByteOrder::littleEndianInt (bytes + offset); };
     const auto floatAt = [&bytes] (int offset) { return std::bit_cast<float> (juce::ByteOrder::littleEndianInt (bytes + offset)); };

@@ -62,7 +62,7 @@ protected:
     }
 
     /** Leaves the given layers enabled (at least two). */
-    void enableOnly (std::initializer_list<int> layers)
+    void enableOnly (const std::vector<int>& layers)
     {
         for (int i = 0; i < QBXYPadEngine::numLayers; ++i)
             pad().setLayerEnabled (i, true);
@@ -92,7 +92,7 @@ TEST_F (XYPadTest, TheEqualPowerLawMixesFourThreeOrTwoLayers)
     struct Case
     {
         const char* what;
-        std::initializer_list<int> enabled;
+        std::vector<int> enabled;   // an initializer_list member would outlive the numbers it lists
         float angle, distance;
         std::array<float, 4> volumes;   // -1: not enabled, keeps its volume
     };
