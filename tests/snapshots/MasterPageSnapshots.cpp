@@ -1,0 +1,65 @@
+// The master page as an open editor shows it at 1024 x 768 and at 1266 x 950: the master
+// effects on, with three effects and the second slot selected, and off.
+
+#include "SnapshotRegistry.h"
+#include "SnapshotSheet.h"
+
+#include "core/QBManager.h"
+#include "core/QBProcessor.h"
+#include "editor/framework/QBEditor.h"
+#include "editor/layers/QBMasterPanel.h"
+#include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/sampler/QBMaster.h"
+
+namespace
+{
+const juce::Point<int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
+
+juce::String describe (juce::Point<int> size)
+{
+    return "editor " + juce::String (size.x) + " x " + juce::String (size.y);
+}
+
+/** The master chain with a reverb, a delay (selected) and a filter that is switched off. */
+void fillChain (QBAudioProcessorGraph& chain)
+{
+    chain.rebuildSlots (0, effectReverb, false);
+    chain.rebuildSlots (2, effectFilter, false);
+    chain.setSlotBypassed (2, true);
+    chain.rebuildSlots (1, effectDelay, true);
+}
+
+juce::Image masterPage()
+{
+    QBProcessor processor;
+    SnapshotSheet sheet ({ describe (editorSizes[0]), describe (editorSizes[1]) }, 1260, 610);
+    fillChain (processor.getManager().getMaster().getEffectChain());
+
+    const std::pair<const char*, bool> states[] {
+        { "master effects on: reverb, delay (selected), filter switched off; volume 0.6", true },
+        { "master effects off", false },
+    };
+
+    for (const auto& [title, on] : states)
+    {
+        sheet.addRow (title);
+
+        for (auto size : editorSizes)
+        {
+            sheet.addCell (SnapshotRegistry::renderPage (processor, size, (int) QBEditorPanel::master, [on = on] (QBEditor& editor)
+            {
+                auto& master = editor.manager.getMaster();
+                master.setVolume (0.6f, false);
+                master.getEffectChain().setActive (on);
+                editor.masterPanel->meter->showLevels (-9.0f, -12.0f);
+                editor.masterPanel->fxSwitch->setSize (editor.masterPanel->fxSwitch->getWidth(),
+                                                       editor.masterPanel->fxSwitch->getHeight());
+            }));
+        }
+    }
+
+    return sheet.render();
+}
+} // namespace
+
+BRINDLEX_SNAPSHOT ("layers/master_page", masterPage);
