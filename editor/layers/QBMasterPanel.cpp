@@ -2,9 +2,9 @@
 
 #include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
-#include "editor/framework/QBImages.h"
+#include "editor/framework/QBLayerColumns.h"
 #include "editor/framework/QBUIConstants.h"
-#include "editor/framework/QBUndoStep.h"
+#include "editor/layers/QBEffectChainView.h"
 #include "editor/layers/QBEffectParameters.h"
 #include "editor/layers/QBMasterVolume.h"
 #include "editor/layers/QBModulationSum.h"
@@ -36,18 +36,24 @@ QBMasterPanel::QBMasterPanel (QBManager& owner)
     addAndMakeVisible (*volumeSlider);
     addAndMakeVisible (*meter);
 
-    buildSwitch();
+    // The switch keeps its white thumb whatever the packs' colours.
+    addAndMakeVisible (*fxSwitch);
+    QBEffectChainView::setUpSwitch (*fxSwitch, "MASTER", 34.29f, graph, manager.getActionManager());
     addAndMakeVisible (*effectParameters);
-    buildEnableButton();
+
+    // Behind everything in the middle column: with the chain off, a click there turns it on.
+    QBEffectChainView::addEnableButton (*this, *enableButton, *fxSwitch);
 
     addAndMakeVisible (*slotStack);
     slotStack->showChain();
     slotStack->wireRowCallbacks();
 
-    // Until the first notification the parameters show dimmed while the chain is off.
-    const auto slot = juce::jlimit (0, QBAudioProcessorGraph::numSlots - 1, graph.getSelectedSlot());
-    effectParameters->setEffectType (graph.getSlotType (slot));
-    effectParameters->setBypassedLook (graph.isSlotBypassed (slot) || ! graph.isActive());
+    // Until the first notification the parameters show, dimmed while the chain is off.
+    QBEffectChainView::showSelectedSlot (*effectParameters, graph);
+
+    if (! graph.isActive())
+        effectParameters->setBypassedLook (true);
+
     slotStack->setVisible (graph.isActive());
     enableButton->setVisible (! graph.isActive());
     updateSlots();
@@ -64,41 +70,10 @@ QBMasterPanel::~QBMasterPanel()
     master.removeListener (this);
 }
 
-void QBMasterPanel::buildSwitch()
-{
-    addAndMakeVisible (*fxSwitch);
-    fxSwitch->setButtonText ("MASTER");
-    fxSwitch->offText = "FX OFF";
-    fxSwitch->onText = "FX ON";
-    fxSwitch->trackWidthPercent = 22.58f;
-    fxSwitch->leftTextXPercent = 3.52f;
-    fxSwitch->rightTextXPercent = 40.0f;
-    fxSwitch->textHeightPercent = 34.29f;
-    fxSwitch->setToggleState (graph.isActive(), juce::dontSendNotification);
-
-    fxSwitch->onClick = [this]
-    {
-        QBUndoStep::record (manager.getActionManager(), [this] { graph.setActive (fxSwitch->getToggleState()); });
-    };
-}
-
-void QBMasterPanel::buildEnableButton()
-{
-    // Behind everything in the middle column: with the chain off, a click there turns it on
-    // through the switch.
-    enableButton->drawBackground = false;
-    enableButton->disablePressedLook = true;
-    enableButton->onClick = [this] { fxSwitch->setToggleState (true, juce::sendNotification); };
-    addAndMakeVisible (*enableButton);
-    enableButton->toBack();
-}
-
 //==============================================================================
 void QBMasterPanel::updateSlots()
 {
-    if (graph.isActive())
-        if (const auto slot = graph.getSlotElement (graph.getSelectedSlot()))
-            effectParameters->loadFromXml (slot.get());
+    QBEffectChainView::loadSelectedSlot (*effectParameters, graph);
 }
 
 void QBMasterPanel::showState()
@@ -111,13 +86,6 @@ void QBMasterPanel::showState()
     repaint();
 }
 
-void QBMasterPanel::showSelectedSlot()
-{
-    const auto slot = juce::jlimit (0, QBAudioProcessorGraph::numSlots - 1, graph.getSelectedSlot());
-    effectParameters->setEffectType (graph.getSlotType (slot));
-    effectParameters->setBypassedLook (graph.isSlotBypassed (slot));
-}
-
 //==============================================================================
 void QBMasterPanel::masterVolumeChanged (float volume)
 {
@@ -126,14 +94,8 @@ void QBMasterPanel::masterVolumeChanged (float volume)
 
 void QBMasterPanel::selectedSlotChanged (QBAudioProcessorGraph* chain, juce::uint8 slot)
 {
-    if (chain != &graph)
-        return;
-
-    slotStack->showSelectedSlot (slot);
-    showSelectedSlot();
-
-    // A selection may come without a graph change after it (an undo restores it last).
-    updateSlots();
+    if (chain == &graph)
+        QBEffectChainView::followSelection (*slotStack, *effectParameters, graph, slot);
 }
 
 void QBMasterPanel::effectsGraphChanged (QBAudioProcessorGraph* chain)
@@ -141,10 +103,7 @@ void QBMasterPanel::effectsGraphChanged (QBAudioProcessorGraph* chain)
     if (chain != &graph)
         return;
 
-    slotStack->showChain();
-    fxSwitch->setToggleState (graph.isActive(), juce::dontSendNotification);
-    fxSwitch->startTimer (QBSwitchButton::glideIntervalMs);
-    showSelectedSlot();
+    QBEffectChainView::followChain (*slotStack, *fxSwitch, *effectParameters, graph);
     showState();
     updateSlots();
 }
@@ -167,13 +126,10 @@ void QBMasterPanel::paint (juce::Graphics& g)
 
     if (! graph.isActive())
     {
-        if (auto* picture = QBImages::getDrawable ("fx_off"))
-        {
-            const auto inset = height * fxOffInsetPercent / 100.0f;
-            const juce::Rectangle<float> area (inset, height * fxOffTopPercent / 100.0f, juce::jmax (0.0f, width - 2.0f * inset),
-                                               juce::jmax (0.0f, height - 2.0f * inset));
-            picture->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
-        }
+        // The page less 41 % of its height on every side, moved down to 30.25 % of the height.
+        const auto inset = height * fxOffInsetPercent / 100.0f;
+        QBLayerColumns::paintOffPicture (g, { inset, height * fxOffTopPercent / 100.0f, juce::jmax (0.0f, width - 2.0f * inset),
+                                              juce::jmax (0.0f, height - 2.0f * inset) });
     }
 
     g.setColour (QBUI::themeDarkColour);
@@ -193,6 +149,7 @@ void QBMasterPanel::resized()
     effectParameters->setBounds ((width - parametersWidth) / 2, juce::jmin (height, parametersTop), parametersWidth,
                                  juce::jmax (0, height - parametersTop));
 
+    // The stack's top is a share of the width, not of the height.
     const auto middleWidth = (int) (width * middleColumnPercent / 100.0);
     slotStack->setBounds ((width - middleWidth) / 2, (int) (width * 5.17 / 100.0), middleWidth, (int) (height * 25.17 / 100.0));
     enableButton->setBounds ((width - middleWidth) / 2, 0, middleWidth, height);

@@ -63,14 +63,8 @@ public:
     std::unique_ptr<QBAnimatedStack> slotStack;
 
 private:
-    void buildSwitch();
-    void buildEnableButton();
-
     /** The children that follow the chain's on/off flag. */
     void showState();
-
-    /** The parameter view shows the selected slot's type, dimmed while the slot or the chain is off. */
-    void showSelectedSlot();
 
     const QBModulationEngine::TargetKey volumeTarget;
 

@@ -9,6 +9,7 @@
 #include "editor/framework/QBEditor.h"
 #include "editor/layers/QBMasterPanel.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
+#include "engine/performance/QBModulationEngine.h"
 #include "engine/sampler/QBMaster.h"
 
 namespace
@@ -23,8 +24,8 @@ juce::String describe (juce::Point<int> size)
 /** The master chain with a reverb, a delay (selected) and a filter that is switched off. */
 void fillChain (QBAudioProcessorGraph& chain)
 {
-    chain.rebuildSlots (0, effectReverb, false);
-    chain.rebuildSlots (2, effectFilter, false);
+    chain.rebuildSlots (0, effectReverb, true);
+    chain.rebuildSlots (2, effectFilter, true);
     chain.setSlotBypassed (2, true);
     chain.rebuildSlots (1, effectDelay, true);
 }
@@ -34,10 +35,11 @@ juce::Image masterPage()
     QBProcessor processor;
     SnapshotSheet sheet ({ describe (editorSizes[0]), describe (editorSizes[1]) }, 1260, 610);
     fillChain (processor.getManager().getMaster().getEffectChain());
+    processor.getManager().getModulationEngine (0).addModulationToParamsList ("VOLUME MASTER", QBModulationParameter (0.6f, 0.0f, false), true);
 
     const std::pair<const char*, bool> states[] {
-        { "master effects on: reverb, delay (selected), filter switched off; volume 0.6", true },
-        { "master effects off", false },
+        { "master effects on: reverb, delay (selected), filter switched off; volume 0.6, modulated", true },
+        { "master effects off; volume 0.6, modulated", false },
     };
 
     for (const auto& [title, on] : states)
@@ -51,9 +53,14 @@ juce::Image masterPage()
                 auto& master = editor.manager.getMaster();
                 master.setVolume (0.6f, false);
                 master.getEffectChain().setActive (on);
-                editor.masterPanel->meter->showLevels (-9.0f, -12.0f);
-                editor.masterPanel->fxSwitch->setSize (editor.masterPanel->fxSwitch->getWidth(),
-                                                       editor.masterPanel->fxSwitch->getHeight());
+                auto& page = *editor.masterPanel;
+                page.meter->showLevels (-9.0f, -12.0f);
+
+                // The switch's thumb ends its glide and the volume's modulation takes one reading.
+                for (int tick = 0; tick < 20 && page.fxSwitch->isTimerRunning(); ++tick)
+                    page.fxSwitch->timerCallback();
+
+                page.timerCallback();
             }));
         }
     }

@@ -288,14 +288,22 @@ TEST (QBEditorTests, TheMasterPageIsRefreshedFromTheMasterChainBeforeItShows)
     OpenEditor open;
     auto& editor = open.open();
     auto& master = *editor.masterPanel;
-    master.plate.calls.clear();
+    auto& chain = open.manager().getMaster().getEffectChain();
+    chain.rebuildSlots (3, effectDelay, true);
+
+    // The page drifted from the chain while hidden: the switching brings it back into line.
+    master.slotStack->showSelectedSlot (0);
+    master.slotStack->rows[3]->typeMenu.setSelectedId (1, juce::dontSendNotification);
+    master.effectParameters->setEffectType (effectEmpty);
     auto& filterType = *master.effectParameters->filterTypeSelector;
     filterType.solidHighlight = false;
     filterType.highlightColour = juce::Colours::black;
 
     open.manager().setCurrentEditorPanel (QBEditorPanel::master);
 
-    EXPECT_EQ (master.plate.calls, juce::StringArray ({ "effectsGraphChanged master", "selectedSlotChanged 0" }));
+    EXPECT_TRUE (master.slotStack->rows[3]->isSelected);
+    EXPECT_EQ (master.slotStack->rows[3]->typeMenu.getSelectedId(), 1 + effectDelay);
+    EXPECT_EQ (master.effectParameters->getEffectType(), effectDelay);
     EXPECT_TRUE (filterType.solidHighlight) << "the master's parameters were recoloured";
     EXPECT_EQ (filterType.highlightColour, juce::Colours::white);
 }
