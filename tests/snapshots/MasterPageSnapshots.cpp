@@ -14,13 +14,6 @@
 
 namespace
 {
-const juce::Point<int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
-
-juce::String describe (juce::Point<int> size)
-{
-    return "editor " + juce::String (size.x) + " x " + juce::String (size.y);
-}
-
 /** The master chain with a reverb, a delay (selected) and a filter that is switched off. */
 void fillChain (QBAudioProcessorGraph& chain)
 {
@@ -33,7 +26,8 @@ void fillChain (QBAudioProcessorGraph& chain)
 juce::Image masterPage()
 {
     QBProcessor processor;
-    SnapshotSheet sheet ({ describe (editorSizes[0]), describe (editorSizes[1]) }, 1260, 610);
+    const auto& sizes = SnapshotSheet::editorSizes;
+    SnapshotSheet sheet ({ "editor " + SnapshotSheet::describe (sizes[0]), "editor " + SnapshotSheet::describe (sizes[1]) }, 1260, 610);
     fillChain (processor.getManager().getMaster().getEffectChain());
     processor.getManager().getModulationEngine (0).addModulationToParamsList ("VOLUME MASTER", QBModulationParameter (0.6f, 0.0f, false), true);
 
@@ -46,7 +40,7 @@ juce::Image masterPage()
     {
         sheet.addRow (title);
 
-        for (auto size : editorSizes)
+        for (auto size : sizes)
         {
             sheet.addCell (SnapshotRegistry::renderPage (processor, size, (int) QBEditorPanel::master, [on = on] (QBEditor& editor)
             {

@@ -27,15 +27,6 @@ struct MasterEvents : QBMaster::Listener
     int volume = 0;
 };
 
-/** Counts the host parameter writes that reach a host. */
-struct HostWrites : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float) override        { ++count; }
-    void parameterGestureChanged (int, bool) override       {}
-
-    int count = 0;
-};
-
 /** An editor open on the master page, and a master page of its own, 800 x 600, in a window. */
 class QBMasterPanelTest : public LayerStripTest
 {
