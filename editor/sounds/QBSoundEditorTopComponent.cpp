@@ -7,6 +7,7 @@
 #include "editor/framework/QBImages.h"
 #include "editor/framework/QBPopupController.h"
 #include "editor/framework/QBRandomPhrase.h"
+#include "editor/framework/QBUIConstants.h"
 #include "editor/library/QBFileNameFilter.h"
 #include "editor/library/QBGroupsPanel.h"
 #include "engine/sampler/QBLayer.h"
@@ -36,15 +37,12 @@ constexpr int editInsetPercent = 30, toolInsetPercent = 32;
 
 constexpr float dimmedAlpha = 0.5f;
 
-const juce::Colour barBackground { 0xff1c1c23 };
-const juce::Colour barFill { 0xff25252f };
 const juce::Colour nameFill { 0xff1c1d24 };
 const juce::Colour hoverFill { 0x33484ff3 };
 const juce::Colour buttonFill { 0xff1c1d24 };
 const juce::Colour buttonPressedFill { 0xff195549 };
 const juce::Colour buttonPressedText { 0xff4df69b };
-const juce::Colour nameHighlight { 0xff9395aa };
-const juce::Colour placeholderColour = juce::Colour (0xff9395aa).withAlpha ((juce::uint8) 0x80);
+constexpr juce::uint8 placeholderAlpha = 0x80;
 
 const juce::String placeholder { "CREATE OR LOAD A NEW GROUP..." };
 const juce::String nameBoxName { "groupTextEditor" };
@@ -107,10 +105,10 @@ QBSoundEditorTopComponent::QBSoundEditorTopComponent (QBManager& owner)
         nameBox.setColour (id, juce::Colours::transparentBlack);
 
     nameBox.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    nameBox.setColour (juce::TextEditor::highlightColourId, nameHighlight);
+    nameBox.setColour (juce::TextEditor::highlightColourId, QBUI::themeTextColour);
     nameBox.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     nameBox.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
-    nameBox.setTextToShowWhenEmpty (placeholder, placeholderColour);
+    nameBox.setTextToShowWhenEmpty (placeholder, QBUI::themeTextColour.withAlpha (placeholderAlpha));
     nameBox.setInputFilter (new QBFileNameFilter (QBFileNameFilter::nameCharacters), true);
     nameBox.onReturnKey = [this] { saveButton.triggerClick(); };
     nameBox.onEscapeKey = [this] { cancelButton.triggerClick(); };
@@ -396,13 +394,13 @@ void QBSoundEditorTopComponent::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    g.fillAll (barBackground);
+    g.fillAll (QBUI::themeDeepColour);
 
     // Rounded at the top only, where the bar meets the page's edge.
     const auto corner = w * barCornerPercentOfWidth / 100.0f;
     juce::Path bar;
     bar.addRoundedRectangle (0.0f, 0.0f, w, h, juce::jmin (corner, w / 2.0f), juce::jmin (corner, h / 2.0f), true, true, false, false);
-    g.setColour (barFill);
+    g.setColour (QBUI::themeDarkColour);
     g.fillPath (bar);
 
     g.setColour (nameFill);
