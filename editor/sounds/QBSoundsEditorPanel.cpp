@@ -4,17 +4,19 @@
 #include "editor/framework/QBUIConstants.h"
 #include "editor/library/QBGroupsPanel.h"
 #include "editor/sounds/QBSoundEditor.h"
+#include "editor/sounds/QBSoundEditorTopComponent.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "library/QBLibraryManager.h"
 
 QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
-    : manager (owner), mappingsEditor (std::make_unique<QBSoundsMappingsEditor> (owner)),
+    : manager (owner), topBar (std::make_unique<QBSoundEditorTopComponent> (owner)),
+      mappingsEditor (std::make_unique<QBSoundsMappingsEditor> (owner)),
       groupsPanel (std::make_unique<QBGroupsPanel> (owner)),
       soundEditor (std::make_unique<QBSoundEditor> (&owner)),
-      plate (&owner, "SOUND EDITOR"),
       groups (owner.getLibraryManager().getGroupManager())
 {
     setOpaque (true);
+    addAndMakeVisible (*topBar);
     addAndMakeVisible (*mappingsEditor);
 
     // Over every editor of the page, also those added later.
@@ -23,6 +25,8 @@ QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     groupsPanel->setVisible (groups.isShowingGroupPopupForSoundEditor());
     addAndMakeVisible (*soundEditor);
 
+    addKeyListener (this);
+    topBar->addMouseListener (this, true);
     mappingsEditor->addMouseListener (this, true);
     soundEditor->addMouseListener (this, true);
     groups.addListener (this);
@@ -31,19 +35,45 @@ QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
 QBSoundsEditorPanel::~QBSoundsEditorPanel()
 {
     groups.removeListener (this);
+    removeKeyListener (this);
+    topBar->removeMouseListener (this);
     mappingsEditor->removeMouseListener (this);
     soundEditor->removeMouseListener (this);
 }
 
 void QBSoundsEditorPanel::refreshOnShow()
 {
-    plate.record ("refreshOnShow");
-    plate.label = "SOUND EDITOR: LAYER " + juce::String (manager.getSoundEditorLayer() + 1);
+    resetTopBar();
     soundEditor->updateView();
     repaint();
 
     if (mappingsEditor->isShowing())
         mappingsEditor->updateKeyboardRange (false);
+}
+
+void QBSoundsEditorPanel::resetTopBar()
+{
+    if (groups.isEditGroupNameActive())
+        groups.setEditGroupNameActive (false);
+
+    groups.setShowGroupPopupForSoundEditor (false);
+    topBar->createGroupActiveChanged (false);
+
+    // In create mode the new group has no name yet: the old one is not put back.
+    if (! groups.isCreateGroupActive())
+        topBar->currentGroupChanged (groups.getGroupName (manager.getSoundEditorLayer()));
+}
+
+bool QBSoundsEditorPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Ctrl+S saves exactly as a click on the bar's SAVE.
+    if (key == juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0))
+    {
+        topBar->saveButton.triggerClick();
+        return true;
+    }
+
+    return false;
 }
 
 void QBSoundsEditorPanel::showGroupPopupForSoundEditorChanged (bool show)
@@ -68,7 +98,6 @@ void QBSoundsEditorPanel::mouseDown (const juce::MouseEvent& e)
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeBackgroundColour);
-    plate.paint (g, getLocalBounds().withBottom (soundEditor->getY()).reduced (getWidth() / 100));
 }
 
 void QBSoundsEditorPanel::resized()
@@ -77,7 +106,7 @@ void QBSoundsEditorPanel::resized()
     // the mappings editor in what is left.
     const auto margin = (int) ((float) getWidth() * 0.5f / 100.0f);
     auto working = getLocalBounds().reduced (margin);
-    working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 12.3f / 100.0f)));
+    topBar->setBounds (working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 12.3f / 100.0f))));
     working.removeFromTop (juce::jmin (working.getHeight(), 1));
     soundEditor->setBounds (working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 49.97f / 100.0f))));
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "editor/framework/QBPlaceholderPlate.h"
 #include "library/QBGroupManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class QBManager;
 class QBSoundsMappingsEditor;
 class QBSoundEditor;
+class QBSoundEditorTopComponent;
 class QBGroupsPanel;
 
 /**
@@ -16,7 +18,8 @@ class QBGroupsPanel;
     but a group control ("GroupPopMenuArea"). Message thread only.
 */
 class QBSoundsEditorPanel : public juce::Component,
-                            private QBGroupManager::Listener
+                            private QBGroupManager::Listener,
+                            private juce::KeyListener
 {
 public:
     explicit QBSoundsEditorPanel (QBManager& manager);
@@ -32,13 +35,19 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
 
     QBManager& manager;
+    std::unique_ptr<QBSoundEditorTopComponent> topBar;
     std::unique_ptr<QBSoundsMappingsEditor> mappingsEditor;
     std::unique_ptr<QBGroupsPanel> groupsPanel;
     std::unique_ptr<QBSoundEditor> soundEditor;
-    QBPlaceholderPlate plate;
 
 private:
     void showGroupPopupForSoundEditorChanged (bool show) override;
+
+    /** The page's shortcuts, for keys its focused children leave alone. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    /** The group bar as a page shows it afresh: read-only, with the layer's group. */
+    void resetTopBar();
 
     QBGroupManager& groups;
 

@@ -240,10 +240,12 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     auto& editor = open.open();
     auto& library = *editor.libraryPanel;
 
+    // The sound editor page ends a renaming left open when it was last shown.
+    auto& groups = open.manager().getLibraryManager().getGroupManager();
     open.manager().setCurrentEditorPanel (QBEditorPanel::main);
-    editor.soundsEditorPanel->plate.calls.clear();
+    groups.setEditGroupNameActive (true);
     open.manager().setCurrentEditorPanel (QBEditorPanel::soundEditor);
-    EXPECT_TRUE (editor.soundsEditorPanel->plate.calls.contains ("refreshOnShow"));
+    EXPECT_FALSE (groups.isEditGroupNameActive());
 
     // The library page shows the library's folder in its tree as it opens.
     const auto folderShown = [&]
