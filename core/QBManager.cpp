@@ -463,30 +463,30 @@ void QBManager::tellHostOfParameterValue (QBExposedParameter* parameter, float v
         parameter->endChangeGesture();
 }
 
+void QBManager::moveAndReport (QBExposedParameter& parameter, std::optional<float> newValue)
+{
+    // A parameter that no processor holds yet has no host to tell about a gesture.
+    const auto attached = parameter.getParameterIndex() >= 0;
+
+    if (attached)
+        parameter.beginChangeGesture();
+
+    if (newValue.has_value())
+        parameter.setValue (*newValue);
+
+    // The host hears the value the parameter holds now, read after the write: a report that
+    // waited for the message thread may run after later changes (a state load that goes on
+    // moving the engines), and a value copied when it was posted would tell a stale one.
+    parameter.sendValueChangedMessageToListeners (parameter.getValue());
+
+    if (attached)
+        parameter.endChangeGesture();
+}
+
 void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float value)
 {
     if (parameter == nullptr)
         return;
-
-    // The host hears the value the parameter holds when the report runs, read after the write:
-    // a report posted from another thread may run after later changes (a state load that goes
-    // on moving the engines), and a value copied when it was posted would tell a stale one.
-    const auto moveAndReport = [] (QBExposedParameter& p, std::optional<float> newValue)
-    {
-        // A parameter that no processor holds yet has no host to tell about a gesture.
-        const auto attached = p.getParameterIndex() >= 0;
-
-        if (attached)
-            p.beginChangeGesture();
-
-        if (newValue.has_value())
-            p.setValue (*newValue);
-
-        p.sendValueChangedMessageToListeners (p.getValue());
-
-        if (attached)
-            p.endChangeGesture();
-    };
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -494,13 +494,9 @@ void QBManager::setExposedParameterValue (QBExposedParameter* parameter, float v
         return;
     }
 
-    // From another thread only engines report, mirroring a value they already hold: the posted
+    // From another thread only engines report, mirroring a value they already hold: the waiting
     // report never writes the engine, which may have moved on by the time it runs.
-    juce::MessageManager::callAsync ([alive = std::weak_ptr<bool> (aliveToken), parameter, moveAndReport]
-    {
-        if (alive.lock() != nullptr)
-            moveAndReport (*parameter, std::nullopt);
-    });
+    hostReports.post (*parameter);
 }
 
 std::vector<std::pair<int, int>> QBManager::getKeysWithSound() const

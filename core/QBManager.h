@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QBActionManager.h"
+#include "core/QBHostReportQueue.h"
 #include "core/QBIdentifiers.h"
 #include "core/qbr/ListenerList.h"
 #include "core/qbr/ThreadPool.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -131,9 +133,9 @@ public:
 
     /** Moves a host parameter as the editor does: begin gesture, set, tell the host, end
         gesture. Runs at once on the message thread. From any other thread (an engine mirroring
-        a value it already holds) a report is posted to the message thread and the call returns
-        at once: it tells the host the value the parameter holds when it runs, inside its own
-        gesture, and writes nothing into the engine. */
+        a value it already holds) the parameter waits for the message thread, without allocating,
+        and the call returns at once: the report tells the host the value the parameter holds
+        when it runs, inside its own gesture, and writes nothing into the engine. */
     void setExposedParameterValue (QBExposedParameter* parameter, float value);
 
     /** Tells the host a value the engine already holds, as `setExposedParameterValue` does but
@@ -218,6 +220,8 @@ public:
     std::vector<std::pair<int, int>> getKeysWithSound() const;
 
 private:
+    static void moveAndReport (QBExposedParameter& parameter, std::optional<float> newValue);
+
     void buildLayers();
     void buildPreviewEngine();
     void registerHostParameters();
@@ -279,8 +283,8 @@ private:
     juce::CriticalSection loadLock;
     bool showMappedRange = true;
 
-    // Posted parameter writes check it before they touch a parameter of a destroyed instance.
-    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
+    // Reports of host parameters that engines moved on other threads; dropped with the manager.
+    QBHostReportQueue hostReports { [] (QBExposedParameter& p) { moveAndReport (p, std::nullopt); } };
 
     JUCE_DECLARE_NON_COPYABLE (QBManager)
 };

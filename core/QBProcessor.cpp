@@ -3,6 +3,7 @@
 #include "core/QBIdentifiers.h"
 #include "core/QBProgramKind.h"
 #include "core/qbr/MidiEvents.h"
+#include "core/qbr/RealtimeThread.h"
 #include "editor/framework/QBImages.h"
 #include "engine/performance/QBModulationEngine.h"
 #include "engine/performance/QBXYPadEngine.h"
@@ -196,6 +197,9 @@ void QBProcessor::releaseResources()
 //==============================================================================
 void QBProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    // From now on this thread only raises flags for the message thread (the host's next
+    // parameter changes arrive here before the next block).
+    qbr::RealtimeThread::markCurrent();
     processBlock (buffer, midiMessages, false);
 }
 

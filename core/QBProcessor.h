@@ -2,6 +2,7 @@
 
 #include "core/QBManager.h"
 #include "core/QBPlayhead.h"
+#include "core/qbr/RealtimeAsyncUpdater.h"
 #include "engine/sampler/QBLevelMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,7 +23,7 @@ class QBImages;
     All scratch memory is sized in `prepareToPlay`; a block allocates nothing.
 */
 class QBProcessor : public juce::AudioProcessor,
-                    private juce::AsyncUpdater
+                    private qbr::RealtimeAsyncUpdater
 {
 public:
     static constexpr int numLayers = QBManager::numLayers;

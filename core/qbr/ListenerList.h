@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "core/qbr/InlineCall.h"
+#include "core/qbr/RealtimeAsyncUpdater.h"
 
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace qbr
     A call made on the message thread reaches every listener before `call` returns, in the order
     the listeners were added. A call made on any other thread (the audio thread, a cache or pool
     thread) is queued under a spin lock and delivered later, oldest first, by one asynchronous
-    update on the message thread. Nothing of the listeners runs on the calling thread.
+    update on the message thread; an audio thread's call never posts to the message queue itself
+    (see `RealtimeAsyncUpdater`). Nothing of the listeners runs on the calling thread.
 
     Threads: `add`, `remove`, delivery and destruction happen on the message thread; `call` may
     come from any thread. `pendingCallsLock` guards `pendingCalls` and nothing else; listeners
@@ -24,7 +26,7 @@ namespace qbr
     Destroying the list drops whatever is still queued, so no entry of a destroyed list runs.
 */
 template <typename ListenerType>
-class ListenerList : private juce::AsyncUpdater
+class ListenerList : private RealtimeAsyncUpdater
 {
 public:
     ListenerList()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/qbr/RealtimeAsyncUpdater.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
@@ -24,7 +26,7 @@
     end, which only those callbacks use.
 */
 class QBMPENoteRelay : public juce::MPEInstrument::Listener,
-                       private juce::AsyncUpdater
+                       private qbr::RealtimeAsyncUpdater
 {
 public:
     /** Listens to `instrument` until destroyed; `target` must outlive the relay. */

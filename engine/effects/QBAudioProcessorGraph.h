@@ -2,6 +2,7 @@
 
 #include "core/QBEffectType.h"
 #include "core/qbr/ListenerList.h"
+#include "core/qbr/RealtimeAsyncUpdater.h"
 #include "engine/effects/QBEffectSlotParameters.h"
 #include "engine/performance/QBModulationEngine.h"
 
@@ -210,7 +211,7 @@ private:
     using NodeList = std::array<Node::Ptr, numSlots>;
 
     /** Finishes, on the message thread, what a prepare or an update on another thread left. */
-    struct DeferredRebuild : public juce::AsyncUpdater
+    struct DeferredRebuild : public qbr::RealtimeAsyncUpdater
     {
         explicit DeferredRebuild (QBAudioProcessorGraph& c) : chain (c) {}
         void handleAsyncUpdate() override   { chain.finishDeferredRebuild(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/qbr/ListenerList.h"
+#include "core/qbr/RealtimeAsyncUpdater.h"
 #include "engine/sampler/QBSamplerSound.h"
 #include "engine/sampler/QBSoundSettings.h"
 
@@ -50,7 +51,7 @@ enum class QBRoundRobinMode : int
     - The thumbnails live in this list's own cache, whose thread reads them through the pool's
       thumbnail slot of this list's layer; their sources are set on the message thread only.
 */
-class QBSoundsManager : public juce::AsyncUpdater
+class QBSoundsManager : public qbr::RealtimeAsyncUpdater
 {
 public:
     static constexpr int numKeys = 128;

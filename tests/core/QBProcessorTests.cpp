@@ -2,6 +2,7 @@
 
 #include "core/QBDataFolders.h"
 #include "core/QBManager.h"
+#include "core/QBProgramKind.h"
 #include "editor/framework/QBPopupController.h"
 #include "engine/effects/QBAudioProcessorGraph.h"
 #include "engine/effects/QBNoiseSampler.h"
@@ -1484,6 +1485,60 @@ TEST_F (QBProcessorAllocationTest, AControllerMappedToAnEffectParameterAllocates
         const auto last = (float) (((blockCount - 1) * 7 + messagesPerBlock - 1) % 128) / 127.0f;
         EXPECT_FLOAT_EQ (manager().getLayer (0).getEffectChain().getParameter (target)->getValue(), last);
     }
+}
+
+TEST_F (QBProcessorAllocationTest, ALearnedControllerTellsTheHostWithoutAllocatingWhileTheMessageThreadKeepsUp)
+{
+    const QBProgramKind::ScopedOverride plugIn { false };
+    auto& mappings = manager().getMidiManager().getMappingsManager();
+    mappings.learnMidiAssignment ("VOLUME LAYER 1");
+    mappings.processMidiMessage (juce::MidiMessage::controllerEvent (1, 21, 0));
+
+    juce::AudioProcessorParameter* volume = nullptr;
+
+    for (auto* parameter : processor->getParameters())
+        if (parameter->getName (64) == "VOLUME LAYER 1")
+            volume = parameter;
+
+    ASSERT_NE (volume, nullptr);
+
+    struct HostSide : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override  { heard = value; }
+        void parameterGestureChanged (int, bool) override {}
+        float heard = -1.0f;
+    } host;
+
+    volume->addListener (&host);
+
+    // The message thread empties its queue between the blocks, as in a host: a report or a
+    // listener call the block posted would have to allocate its place in the queue.
+    for (const auto controllerValue : { 20, 90, 45 })
+    {
+        SCOPED_TRACE ("controller " + std::to_string (controllerValue));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        std::size_t allocations = 1;
+
+        std::thread audioThread ([&]
+        {
+            messages = { { 10, juce::MidiMessage::controllerEvent (1, 21, controllerValue - 1) } };
+            processBlockWithMidi();
+            messages[0].second = juce::MidiMessage::controllerEvent (1, 21, controllerValue);
+            const ScopedAllocationCounter counter;
+            processBlockWithMidi();
+            allocations = counter.count();
+        });
+
+        audioThread.join();
+        EXPECT_EQ (allocations, 0u);
+
+        for (int i = 0; i < 400 && host.heard != volume->getValue(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        EXPECT_FLOAT_EQ (host.heard, volume->getValue()) << "the host hears the value the layer took";
+    }
+
+    volume->removeListener (&host);
 }
 
 TEST_F (QBProcessorAllocationTest, AHostChangingTheNoiseRecordingAllocatesNothing)
