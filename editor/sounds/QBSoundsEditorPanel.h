@@ -3,26 +3,40 @@
 #include "editor/framework/QBPlaceholderPlate.h"
 #include "library/QBGroupManager.h"
 
+#include <functional>
+#include <vector>
+
 class QBManager;
+class QBSamplerEngineMPE;
+class QBSamplerSound;
+class QBSoundsManager;
 class QBSoundsMappingsEditor;
 class QBSoundEditor;
 class QBGroupsPanel;
 
 /**
-    Page 5, the sound editor, shown over the whole editor: the group bar, the mappings editor,
-    the settings and waveform of the selected sound and the groups panel, for the manager's
-    current sound-editor layer. It shows the groups panel over everything while the group
-    manager asks for it, and closes it when a press elsewhere on the page starts on anything
-    but a group control ("GroupPopMenuArea"). Message thread only.
+    Page 5, the sound editor, shown over the whole editor for the manager's sound-editor layer:
+    the group bar on top, the settings and waveform of the selected sound in the middle, the
+    key and velocity map at the bottom, and the groups panel over all of them while the group
+    manager asks for it. A press elsewhere on the page than on a group control
+    ("GroupPopMenuArea") closes the panel.
+
+    The page owns the sound editor's shortcuts and keeps the keyboard focus while it shows (its
+    children let the keys they do not use through to it): Delete / Backspace remove the
+    selected sounds, Escape leaves the page, Left / Right step through the sounds by their
+    lowest key, Ctrl+Z / Ctrl+Shift+Z undo and redo, Ctrl+D duplicates. While the groups panel
+    is open, Delete and Escape click its "REMOVE" and "CLOSE" instead. Message thread only.
 */
 class QBSoundsEditorPanel : public juce::Component,
+                            public juce::KeyListener,
                             private QBGroupManager::Listener
 {
 public:
     explicit QBSoundsEditorPanel (QBManager& manager);
     ~QBSoundsEditorPanel() override;
 
-    /** Brings the group state up to date when the page is shown. */
+    /** Called each time the page is switched to: the groups panel closed, name editing off,
+        the focus here, and the editors up to date. */
     void refreshOnShow();
 
     void paint (juce::Graphics& g) override;
@@ -31,6 +45,21 @@ public:
     /** Presses on the page and inside its editors: one elsewhere closes the groups panel. */
     void mouseDown (const juce::MouseEvent& e) override;
 
+    /** The page's shortcuts; true when the key was one of them. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+
+    /** Where the group bar lies: the top of the working area, 12.3 % of the page high. */
+    juce::Rectangle<int> getTopBarBounds() const noexcept   { return topBarBounds; }
+
+    /** The sounds of the page's layer in the order Left and Right step through: by their
+        lowest key, lowest first. A copy: the layer's own list keeps its order. */
+    static std::vector<QBSamplerSound*> soundsByLowestKey (const QBSoundsManager& list);
+
+    /** The sound `step` (-1 or +1) away from `selected` in `ordered`, wrapping at both ends;
+        from no (or an unlisted) selection Right takes the first and Left the last. */
+    static QBSamplerSound* adjacentSound (const std::vector<QBSamplerSound*>& ordered, const QBSamplerSound* selected, int step);
+
     QBManager& manager;
     std::unique_ptr<QBSoundsMappingsEditor> mappingsEditor;
     std::unique_ptr<QBGroupsPanel> groupsPanel;
@@ -38,9 +67,33 @@ public:
     QBPlaceholderPlate plate;
 
 private:
+    struct Shortcut
+    {
+        int keyCode;
+        juce::ModifierKeys modifiers;
+        std::function<void()> action;
+    };
+
     void showGroupPopupForSoundEditorChanged (bool show) override;
 
+    void addShortcuts();
+    bool isGroupsPanelShowing() const;
+    QBSamplerEngineMPE& currentEngine() const;
+    QBSoundsManager& currentList() const;
+
+    /** Back to the bar's read-only state: no name editing, the groups panel closed. */
+    void resetTopBar();
+
+    /** Places the group bar in its rectangle. */
+    void layoutTopBar (juce::Rectangle<int> area);
+
+    void removeSelectedSounds();
+    void duplicateSelectedSounds();
+    void selectAdjacentSound (int step);
+
     QBGroupManager& groups;
+    juce::Rectangle<int> topBarBounds;
+    std::vector<Shortcut> shortcuts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBSoundsEditorPanel)
 };

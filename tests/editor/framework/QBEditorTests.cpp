@@ -14,6 +14,7 @@
 #include "editor/framework/QBTagSelectorPanel.h"
 #include "editor/layers/QBEffectParameters.h"
 #include "editor/layers/QBMasterPanel.h"
+#include "editor/library/QBGroupsPanel.h"
 #include "editor/library/QBLibraryPanel.h"
 #include "editor/library/QBPackBox.h"
 #include "editor/library/QBPresetList.h"
@@ -240,10 +241,11 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     auto& editor = open.open();
     auto& library = *editor.libraryPanel;
 
+    // The sound editor page opens with its groups panel closed.
     open.manager().setCurrentEditorPanel (QBEditorPanel::main);
-    editor.soundsEditorPanel->plate.calls.clear();
+    open.manager().getLibraryManager().getGroupManager().setShowGroupPopupForSoundEditor (true);
     open.manager().setCurrentEditorPanel (QBEditorPanel::soundEditor);
-    EXPECT_TRUE (editor.soundsEditorPanel->plate.calls.contains ("refreshOnShow"));
+    EXPECT_FALSE (editor.soundsEditorPanel->groupsPanel->isVisible());
 
     // The library page shows the library's folder in its tree as it opens.
     const auto folderShown = [&]
