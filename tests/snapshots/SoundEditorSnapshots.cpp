@@ -405,10 +405,16 @@ juce::Image renderSoundEditorPage (juce::Point<int> size, const std::function<vo
     const QBEditor::ScopedDisplayHeight display (1080);
     manager.setEditorSize (size.x, size.y);
     std::unique_ptr<juce::AudioProcessorEditor> editor (scene.processor.createEditorIfNeeded());
+
+    // On screen, as in a host, so that the page follows the sound list's notifications.
+    HeadlessWindow window (size.x, size.y);
+    window.addAndMakeVisible (*editor);
+    editor->setTopLeftPosition (0, 0);
     manager.showSoundEditor (0);
     prepare (scene);
 
     auto image = SnapshotRegistry::renderComponent (*editor, size.x, size.y);
+    window.removeChildComponent (editor.get());
     manager.getLibraryManager().getGroupManager().setShowGroupPopupForSoundEditor (false);
     manager.setCurrentEditorPanel (QBEditorPanel::main);
     scene.processor.editorBeingDeleted (editor.get());
@@ -430,6 +436,7 @@ juce::Image soundEditorPage()
           {
               fillPageLayer (scene);
               auto& groups = scene.processor.getManager().getLibraryManager().getGroupManager();
+              groups.getGroupsFolder().createDirectory();
 
               for (auto* name : { "Bell Tower", "Choir Pad", "Dusty Keys", "Glass Bells", "Harp Plucks", "Low Drone", "Warm Strings" })
                   groups.getGroupsFolder().getChildFile (juce::String (name) + ".qvgrp")
