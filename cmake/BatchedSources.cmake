@@ -56,9 +56,14 @@ set(BRINDLEX_BATCHED_SOURCES
     editor/framework/QBSliderComponent.cpp
     editor/framework/QBStackBlur.cpp
     editor/framework/QBTouchAndHold.cpp
+    editor/layers/QBAnimatedStack.cpp
     editor/layers/QBDotSliderWithTransparntBackgroundLAF.cpp
     editor/layers/QBEditorSelector.cpp
     editor/layers/QBEffectParameters.cpp
+    editor/layers/QBEffectSelector.cpp
+    editor/layers/QBEffectSlotNames.cpp
+    editor/layers/QBEnvelopeController.cpp
+    editor/layers/QBFilterTypeSelector.cpp
     editor/layers/QBHorizontalSliderLAF.cpp
     editor/layers/QBHorizontalWithCentredThumbSliderLAF.cpp
     editor/layers/QBLayerComponent.cpp
@@ -67,29 +72,55 @@ set(BRINDLEX_BATCHED_SOURCES
     editor/layers/QBLayerEffectsComponent.cpp
     editor/layers/QBLayerSwitchButton.cpp
     editor/layers/QBMasterPanel.cpp
+    editor/layers/QBMasterVolume.cpp
     editor/layers/QBSlider.cpp
+    editor/layers/QBVoiceModeSelector.cpp
     editor/layers/QBVolumePanController.cpp
+    editor/library/QBColourPicker.cpp
+    editor/library/QBColourSelectorLAF.cpp
     editor/library/QBFileNameFilter.cpp
     editor/library/QBFilterBox.cpp
     editor/library/QBFilterBoxTagComponent.cpp
     editor/library/QBFontSizeSelector.cpp
     editor/library/QBGroupsPanel.cpp
     editor/library/QBLibraryPanel.cpp
+    editor/library/QBPackThumbnail.cpp
+    editor/library/QBPackThumbnailBox.cpp
+    editor/library/QBPresetCategoryBox.cpp
+    editor/library/QBPresetCategoryThumbnail.cpp
     editor/library/QBPresetList.cpp
     editor/library/QBPresetListItem.cpp
     editor/library/QBPresetListRow.cpp
     editor/library/QBSavePresetPanel.cpp
     editor/library/QBScrollBarLAF.cpp
     editor/performance/QBArpPanel.cpp
+    editor/performance/QBArpSequencer.cpp
+    editor/performance/QBArpStepsSequencer.cpp
     editor/performance/QBChordsPanel.cpp
     editor/performance/QBDrawableButtonWithAlpha.cpp
+    editor/performance/QBInfinityComponent.cpp
+    editor/performance/QBLabelLAF.cpp
+    editor/performance/QBModulationList.cpp
+    editor/performance/QBModulationListItem.cpp
+    editor/performance/QBModulationListModel.cpp
+    editor/performance/QBModulationMotionSelector.cpp
     editor/performance/QBModulationPanel.cpp
+    editor/performance/QBModulationSequencerVerticalSliderLAF.cpp
+    editor/performance/QBModulationShapeSelector.cpp
+    editor/performance/QBModulationWaveformComponent.cpp
+    editor/performance/QBSequencerComponent.cpp
     editor/performance/QBXYPadPanel.cpp
+    editor/sounds/QBKeyboard.cpp
     editor/sounds/QBKeyboardMPE.cpp
     editor/sounds/QBKeyboardMPEComponent.cpp
+    editor/sounds/QBLoopPositionBoxSlider.cpp
     editor/sounds/QBMidiWheelLAF.cpp
+    editor/sounds/QBRangeSlidersBox.cpp
+    editor/sounds/QBSoundEditor.cpp
+    editor/sounds/QBSoundMappedComponent.cpp
     editor/sounds/QBSoundsEditorPanel.cpp
     editor/sounds/QBSoundsMappingsEditor.cpp
+    editor/sounds/QBThumbnailComponent.cpp
     engine/effects/QB3BandEQ.cpp
     engine/effects/QBAudioProcessorGraph.cpp
     engine/effects/QBChorus.cpp
@@ -189,6 +220,8 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/core/qbr/AnimatorTests.cpp
     tests/core/qbr/FileReplacementTests.cpp
     tests/core/qbr/ListenerListTests.cpp
+    tests/core/qbr/MidiEventsTests.cpp
+    tests/core/qbr/PublishedSnapshotTests.cpp
     tests/core/qbr/StagedFilesTests.cpp
     tests/core/qbr/ThreadPoolTests.cpp
     tests/core/qbr/ViewportDragScrollerTests.cpp
@@ -232,24 +265,57 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/editor/framework/QBTextButtonTests.cpp
     tests/editor/framework/QBTouchAndHoldTests.cpp
     tests/editor/framework/QBUIConstantsTests.cpp
+    tests/editor/layers/QBAnimatedStackTests.cpp
+    tests/editor/layers/QBDotSliderWithTransparntBackgroundLAFTests.cpp
     tests/editor/layers/QBEditorSelectorTests.cpp
+    tests/editor/layers/QBEffectParametersTests.cpp
+    tests/editor/layers/QBEffectSelectorTests.cpp
+    tests/editor/layers/QBEffectTypeSelectorsTests.cpp
+    tests/editor/layers/QBEnvelopeControllerTests.cpp
     tests/editor/layers/QBLayerComponentTests.cpp
     tests/editor/layers/QBLayerControllerTests.cpp
+    tests/editor/layers/QBLayerControlsComponentTests.cpp
+    tests/editor/layers/QBLayerEffectsComponentTests.cpp
     tests/editor/layers/QBLayerSwitchButtonTests.cpp
     tests/editor/layers/QBSliderTests.cpp
+    tests/editor/layers/QBSwitchButtonTests.cpp
     tests/editor/layers/QBVolumePanControllerTests.cpp
+    tests/editor/library/QBColourSelectorComponentTests.cpp
     tests/editor/library/QBFileNameFilterTests.cpp
     tests/editor/library/QBFilterBoxTests.cpp
     tests/editor/library/QBFontSizeSelectorTests.cpp
     tests/editor/library/QBGroupsPanelTests.cpp
     tests/editor/library/QBLibraryPanelTests.cpp
+    tests/editor/library/QBLibraryThumbnailTests.cpp
+    tests/editor/library/QBPackBoxTests.cpp
+    tests/editor/library/QBPackThumbnailBoxTests.cpp
     tests/editor/library/QBPresetListTests.cpp
+    tests/editor/library/QBSavePresetPanelTests.cpp
     tests/editor/library/QBScrollBarLAFTests.cpp
     tests/editor/library/QBSearchBoxTests.cpp
     tests/editor/library/QBSettingsPanelTests.cpp
+    tests/editor/performance/ModulationControlsTests.cpp
+    tests/editor/performance/QBArpPanelTests.cpp
+    tests/editor/performance/QBArpPatternControllerTests.cpp
+    tests/editor/performance/QBArpSequencerTests.cpp
+    tests/editor/performance/QBChordsPanelTests.cpp
+    tests/editor/performance/QBDrawableButtonWithAlphaTests.cpp
+    tests/editor/performance/QBModulationListTests.cpp
+    tests/editor/performance/QBModulationPanelTests.cpp
+    tests/editor/performance/QBModulationWaveformComponentTests.cpp
+    tests/editor/performance/QBSequencerComponentTests.cpp
+    tests/editor/performance/QBXYPadComponentTests.cpp
+    tests/editor/performance/QBXYPadPanelTests.cpp
     tests/editor/sounds/QBKeyboardMPEComponentTests.cpp
     tests/editor/sounds/QBKeyboardMPERaceTests.cpp
+    tests/editor/sounds/QBKeyboardTests.cpp
+    tests/editor/sounds/QBLoopPositionBoxSliderTests.cpp
     tests/editor/sounds/QBMidiWheelLAFTests.cpp
+    tests/editor/sounds/QBSampleDropsTests.cpp
+    tests/editor/sounds/QBSoundEditorTests.cpp
+    tests/editor/sounds/QBSoundMappedComponentTests.cpp
+    tests/editor/sounds/QBSoundsMappingsEditorTests.cpp
+    tests/editor/sounds/QBThumbnailComponentTests.cpp
     tests/engine/effects/ChorusAndPhaserTests.cpp
     tests/engine/effects/EffectModulationTests.cpp
     tests/engine/effects/QB3BandEQTests.cpp
@@ -335,20 +401,30 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/library/QBPackImportJobKeptFilesTests.cpp
     tests/library/QBPackImportJobTests.cpp
     tests/library/QBPresetAuditionTests.cpp
+    tests/snapshots/ArpPageSnapshots.cpp
+    tests/snapshots/ChordsAndXYPadSnapshots.cpp
     tests/snapshots/ChromePageSnapshots.cpp
     tests/snapshots/ChromeSnapshots.cpp
+    tests/snapshots/ControlsPageSnapshots.cpp
     tests/snapshots/EditorSnapshots.cpp
+    tests/snapshots/EffectParameterSnapshots.cpp
+    tests/snapshots/EffectSlotSnapshots.cpp
     tests/snapshots/LayerStripSnapshots.cpp
     tests/snapshots/LibraryOverlaySnapshots.cpp
     tests/snapshots/LibrarySnapshots.cpp
+    tests/snapshots/MappingSnapshots.cpp
     tests/snapshots/MenuSnapshots.cpp
+    tests/snapshots/ModulationSnapshots.cpp
+    tests/snapshots/PackSnapshots.cpp
     tests/snapshots/PickerSnapshots.cpp
+    tests/snapshots/PlayingStripSnapshots.cpp
     tests/snapshots/PopupSnapshots.cpp
     tests/snapshots/ResourceSnapshots.cpp
     tests/snapshots/SliderSnapshots.cpp
     tests/snapshots/SnapshotMain.cpp
     tests/snapshots/SnapshotRegistry.cpp
     tests/snapshots/SnapshotSheet.cpp
+    tests/snapshots/SoundEditorSnapshots.cpp
     tests/snapshots/WidgetSnapshots.cpp
     tests/standalone/QBSignalBridgeTests.cpp
     tests/standalone/QBStandaloneAppTests.cpp

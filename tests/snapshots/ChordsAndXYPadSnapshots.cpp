@@ -19,35 +19,29 @@
 
 namespace
 {
-const juce::Point<int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
-
 /** The page of an editor of this size, with `prepare` run on the instrument once it shows. */
-juce::Image renderPage (QBProcessor& processor, juce::Point<int> size, QBEditorPanel page,
-                        const std::function<void (QBManager&)>& prepare)
+juce::Image renderPerformancePage (QBProcessor& processor, juce::Point<int> size, QBEditorPanel page,
+                                   const std::function<void (QBManager&)>& prepare)
 {
     return SnapshotRegistry::renderPage (processor, size, (int) page, [&] (QBEditor&) { prepare (processor.getManager()); });
-}
-
-juce::String describe (juce::Point<int> size)
-{
-    return "editor " + juce::String (size.x) + " x " + juce::String (size.y);
 }
 
 juce::Image chordsPage()
 {
     QBProcessor processor;
-    SnapshotSheet sheet ({ describe (editorSizes[0]), describe (editorSizes[1]) }, 1260, 610);
+    SnapshotSheet sheet ({ "editor " + SnapshotSheet::describe (SnapshotSheet::editorSizes[0]),
+                           "editor " + SnapshotSheet::describe (SnapshotSheet::editorSizes[1]) }, 1260, 610);
 
     sheet.addRow ("all four columns off, as a new instrument has them");
 
-    for (auto size : editorSizes)
-        sheet.addCell (renderPage (processor, size, QBEditorPanel::chords, [] (QBManager&) {}));
+    for (auto size : SnapshotSheet::editorSizes)
+        sheet.addCell (renderPerformancePage (processor, size, QBEditorPanel::chords, [] (QBManager&) {}));
 
     sheet.addRow ("layer 2 on: E Major, Minor7, octave +12, first inversion, offsets, random strum, bend on");
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
-        sheet.addCell (renderPage (processor, size, QBEditorPanel::chords, [] (QBManager& manager)
+        sheet.addCell (renderPerformancePage (processor, size, QBEditorPanel::chords, [] (QBManager& manager)
         {
             auto& chords = manager.getLayer (1).getChordEngine();
             chords.enabled = true;
@@ -71,7 +65,8 @@ juce::Image chordsPage()
 juce::Image xyPadPage()
 {
     QBProcessor processor;
-    SnapshotSheet sheet ({ describe (editorSizes[0]), describe (editorSizes[1]) }, 1260, 610);
+    SnapshotSheet sheet ({ "editor " + SnapshotSheet::describe (SnapshotSheet::editorSizes[0]),
+                           "editor " + SnapshotSheet::describe (SnapshotSheet::editorSizes[1]) }, 1260, 610);
 
     struct State
     {
@@ -93,10 +88,10 @@ juce::Image xyPadPage()
     {
         sheet.addRow (state.title);
 
-        for (auto size : editorSizes)
+        for (auto size : SnapshotSheet::editorSizes)
         {
             const QBProgramKind::ScopedOverride kind (state.standalone);
-            sheet.addCell (renderPage (processor, size, QBEditorPanel::xyPad, [&state] (QBManager& manager)
+            sheet.addCell (renderPerformancePage (processor, size, QBEditorPanel::xyPad, [&state] (QBManager& manager)
             {
                 auto& pad = manager.getXYPad();
                 pad.setMovementActive (false);

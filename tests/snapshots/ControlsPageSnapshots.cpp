@@ -15,8 +15,6 @@
 
 namespace
 {
-const juce::Point<int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
-
 /** The controls page of an editor of this size, once `prepare` has run and the columns have
     read the modulation engines. */
 juce::Image renderControls (QBProcessor& processor, juce::Point<int> size, const std::function<void (QBManager&)>& prepare)
@@ -44,25 +42,21 @@ void modulate (QBManager& manager, int engine, const juce::String& name, float a
     manager.getModulationEngine (engine).addModulationToParamsList (name, QBModulationParameter (amount, rangePosition, false), true);
 }
 
-juce::String describe (juce::Point<int> size)
-{
-    return "editor " + juce::String (size.x) + " x " + juce::String (size.y);
-}
-
 juce::Image controlsPage()
 {
     QBProcessor processor;
-    SnapshotSheet sheet ({ describe (editorSizes[0]), describe (editorSizes[1]) }, 1260, 610);
+    SnapshotSheet sheet ({ "editor " + SnapshotSheet::describe (SnapshotSheet::editorSizes[0]),
+                           "editor " + SnapshotSheet::describe (SnapshotSheet::editorSizes[1]) }, 1260, 610);
 
     sheet.addRow ("a new instrument: four columns on, Poly, no modulation");
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
         sheet.addCell (renderControls (processor, size, [] (QBManager&) {}));
 
     sheet.addRow ("1: Mono, glide 35 %, transpose +7, fine -40, octave +12, modulated; 2: off; "
                   "3: Legato, transpose -12, octave -24, envelope edited, octave modulated to -1; 4: modulated at +1");
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         sheet.addCell (renderControls (processor, size, [] (QBManager& manager)
         {

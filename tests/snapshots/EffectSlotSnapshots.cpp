@@ -22,9 +22,6 @@
 
 namespace
 {
-struct EditorSize { int width, height; const char* title; };
-constexpr EditorSize editorSizes[] { { 1024, 768, "1024 x 768" }, { 1266, 950, "1266 x 950" } };
-
 /** The instrument as the sheets show it, put back as it was when the sheet is done: layer 1
     with four effects, the third switched off; layer 2 with its effects off; layer 3 off; layer 4
     with a delay and empty slots, the empty second slot selected. */
@@ -72,9 +69,9 @@ struct PageStates
     QBManager& manager;
 };
 
-void withEffectsPage (const EditorSize& size, const std::function<void (QBEditor&)>& use)
+void withEffectsPage (juce::Point<int> size, const std::function<void (QBEditor&)>& use)
 {
-    SnapshotRegistry::withEditor (size.width, size.height, [&] (QBEditor& editor)
+    SnapshotRegistry::withEditor (size.x, size.y, [&] (QBEditor& editor)
     {
         PageStates states (editor.manager);
         use (editor);
@@ -90,11 +87,11 @@ juce::Image pageSheet()
 {
     SnapshotSheet sheet ({ "" }, 1280, 720);
 
-    for (const auto& size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         withEffectsPage (size, [&] (QBEditor& editor)
         {
-            sheet.addRow (juce::String (size.title) + ": effects, effects off, layer off, an empty slot selected");
+            sheet.addRow (SnapshotSheet::describe (size) + ": effects, effects off, layer off, an empty slot selected");
             sheet.addCell (SnapshotRegistry::snapshotOf (*editor.effectsPanel));
         });
     }
@@ -106,7 +103,7 @@ juce::Image rowSheet()
 {
     SnapshotSheet sheet ({ "selected", "not selected", "EMPTY, selected", "dragged over", "switched off" }, 330, 90);
 
-    for (const auto& size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         withEffectsPage (size, [&] (QBEditor& editor)
         {
@@ -114,7 +111,7 @@ juce::Image rowSheet()
             auto& last = *column (editor, 3).slotStack;
             const auto picture = [] (QBEffectSelector& row) { return SnapshotRegistry::snapshotOf (row); };
 
-            sheet.addRow (size.title);
+            sheet.addRow (SnapshotSheet::describe (size));
             sheet.addCell (picture (*first.rows[1]), "DELAY, selected");
             sheet.addCell (picture (*first.rows[0]), "REVERB");
             sheet.addCell (picture (*last.rows[1]));
@@ -136,7 +133,7 @@ juce::Image switchSheet()
 {
     SnapshotSheet sheet ({ "on", "off", "halfway off" }, 200, 60);
 
-    for (const auto& size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         withEffectsPage (size, [&] (QBEditor& editor)
         {
@@ -148,7 +145,7 @@ juce::Image switchSheet()
             };
 
             auto& button = *column (editor, 0).fxSwitch;
-            sheet.addRow (size.title);
+            sheet.addRow (SnapshotSheet::describe (size));
             sheet.addCell (picture (0));
             sheet.addCell (picture (1), "LAYER 2, off");
 
@@ -180,7 +177,7 @@ juce::Image stackSheet()
 {
     SnapshotSheet sheet ({ "at rest", "row 1 past row 2, half slid", "row 1 at the bottom, slid" }, 330, 260);
 
-    for (const auto& size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         withEffectsPage (size, [&] (QBEditor& editor)
         {
@@ -189,7 +186,7 @@ juce::Image stackSheet()
             const auto rowHeight = stack.rowArea.getHeight();
             const juce::Point<float> press (4.0f, (float) rowHeight / 2.0f);
 
-            sheet.addRow (size.title);
+            sheet.addRow (SnapshotSheet::describe (size));
             sheet.addCell (SnapshotRegistry::snapshotOf (stack));
 
             // The press as a shown stack takes it (the tool's editor is on no screen).

@@ -143,10 +143,6 @@ std::unique_ptr<QBLibraryPanel> makePage (PresetLibrary& presets, QBTagSelectorP
     return page;
 }
 
-juce::String describe (juce::Point<int> size)     { return juce::String (size.x) + " x " + juce::String (size.y); }
-
-const std::array<juce::Point<int>, 2> editorSizes { juce::Point<int> { 1024, 768 }, juce::Point<int> { 1266, 950 } };
-
 //==============================================================================
 juce::Image scrollBars()
 {
@@ -188,14 +184,14 @@ juce::Image filterAndSearch()
 
     const std::array<std::array<juce::uint8, 3>, 4> filters { { { 0, 0, 0 }, { 2, 0, 0 }, { 2, 22, 0 }, { 2, 22, 59 } } };
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = makePage (presets, selector, size);
         const auto filterSize = page->filterBox->getBounds();
         const auto searchSize = page->searchBox->getBounds();
-        const auto editor = describe (size);
+        const auto editor = SnapshotSheet::describe (size);
 
-        sheet.addRow ("genre filter, editor " + editor + " (" + describe (filterSize.getBottomRight() - filterSize.getPosition()) + ")");
+        sheet.addRow ("genre filter, editor " + editor + " (" + SnapshotSheet::describe (filterSize.getBottomRight() - filterSize.getPosition()) + ")");
 
         for (const auto& genres : filters)
         {
@@ -241,13 +237,13 @@ juce::Image presetRows()
     QBTagSelectorPanel selector;
     SnapshotSheet sheet ({ "closed rows", "one row open: tags and groups", "a group's play square held" }, 700, 720);
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = makePage (presets, selector, size);
         auto& list = *page->presetList;
         const auto listBounds = list.getBounds();
 
-        sheet.addRow ("editor " + describe (size) + ": list " + describe (listBounds.getBottomRight() - listBounds.getPosition())
+        sheet.addRow ("editor " + SnapshotSheet::describe (size) + ": list " + SnapshotSheet::describe (listBounds.getBottomRight() - listBounds.getPosition())
                       + "; loaded, favourites, 43 and 44 characters, selected");
 
         library.setBrowserFolder (QBLibraryManager::FolderId::soundsFolder);
@@ -312,13 +308,13 @@ juce::Image savePresetPanelSheet()
     const Filling fillings[] { { "Evening Strings", { 137, 2, 21 } }, { "", { 0, 0, 0 } },
                                { "Slowly Evolving Cinematic Pad With Air No 44", { 130, 0, 67 } } };
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = makePage (presets, selector, size);
         page->setShowSavePresetPanel (true);
         auto& panel = *page->savePresetPanel;
         const auto bounds = panel.getBounds();
-        sheet.addRow ("editor " + describe (size) + ": panel " + describe (bounds.getBottomRight() - bounds.getPosition()));
+        sheet.addRow ("editor " + SnapshotSheet::describe (size) + ": panel " + SnapshotSheet::describe (bounds.getBottomRight() - bounds.getPosition()));
 
         for (const auto& filling : fillings)
         {
@@ -388,7 +384,7 @@ const bool libraryPageStatesRegistered = []
                                                        { PageState::savePanel, "save_panel_open" } };
 
     for (auto [state, name] : states)
-        for (auto size : editorSizes)
+        for (auto size : SnapshotSheet::editorSizes)
             SnapshotRegistry::getInstance().add ("library/page_" + juce::String (name) + "_" + juce::String (size.x) + "x" + juce::String (size.y),
                                                  [state = state, size] { return libraryPageIn (state, size.x, size.y); });
 

@@ -19,7 +19,7 @@
 namespace
 {
 /** The mappings editor's size in each editor: what the sound editor page leaves it. */
-const juce::Point<int> editorSizes[] { { 1014, 280 }, { 1254, 347 } };
+const juce::Point<int> mappingAreaSizes[] { { 1014, 280 }, { 1254, 347 } };
 
 /** A short quiet WAV file in the tool's scratch folder. */
 juce::File writeSample (const juce::String& name)
@@ -88,12 +88,12 @@ juce::Image mappingKeyboard()
 
     sheet.addRow ("range 39 to 86, nothing sounding");
 
-    for (const auto& size : editorSizes)
+    for (const auto& size : mappingAreaSizes)
         sheet.addCell (renderMappings (size, [] (QBSoundsMappingsEditor&) {}, keysOnly));
 
     sheet.addRow ("C3 sounding twice, E3 and the top key D5 once, G3 pressed");
 
-    for (const auto& size : editorSizes)
+    for (const auto& size : mappingAreaSizes)
     {
         sheet.addCell (renderMappings (size, [&] (QBSoundsMappingsEditor&)
         {
@@ -122,7 +122,7 @@ juce::Image mappingsGrid()
     {
         sheet.addRow (title);
 
-        for (const auto& size : editorSizes)
+        for (const auto& size : mappingAreaSizes)
             sheet.addCell (renderMappings (size, prepare));
     };
 

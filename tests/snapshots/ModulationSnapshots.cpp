@@ -21,7 +21,7 @@
 
 namespace
 {
-const juce::Colour pageColour { 0xff25252f };
+const juce::Colour modulationPageColour { 0xff25252f };
 const std::pair<int, int> editorSizes[] { { 1024, 768 }, { 1266, 950 } };
 
 QBModulationEngine& firstEngine()
@@ -41,7 +41,7 @@ struct KeptEngine
 juce::Image inPage (juce::Component& component, int width, int height, const std::function<void()>& prepare = {})
 {
     QBDefaultLAF look;
-    return SnapshotSheet::renderInPage (component, width, height, look, pageColour, 8, prepare);
+    return SnapshotSheet::renderInPage (component, width, height, look, modulationPageColour, 8, prepare);
 }
 
 juce::Image outlineButton (const juce::String& text, bool on, bool enabled, juce::uint32 onFill = 0xff434153,

@@ -81,10 +81,6 @@ private:
     std::unique_ptr<QBProcessor> processor = std::make_unique<QBProcessor>();
 };
 
-const std::array<juce::Point<int>, 2> editorSizes { juce::Point<int> { 1024, 768 }, juce::Point<int> { 1266, 950 } };
-
-juce::String describe (juce::Point<int> size)     { return juce::String (size.x) + " x " + juce::String (size.y); }
-
 //==============================================================================
 juce::Image thumbnails()
 {
@@ -92,14 +88,14 @@ juce::Image thumbnails()
     QBDefaultLAF look;
     SnapshotSheet sheet ({ "off", "on", "drop hover", "no icon", "wide, off", "wide, on", "category off", "category on" }, 300, 240);
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = libraryPageBounds (size.x, size.y);
         const auto column = (int) ((float) page.getWidth() * 0.29f);
         const auto row = (int) ((float) page.getHeight() * 0.31f);
         const auto width = (int) ((float) column * 0.48f);
 
-        sheet.addRow ("editor " + describe (size) + ": " + juce::String (width) + " x " + juce::String (row)
+        sheet.addRow ("editor " + SnapshotSheet::describe (size) + ": " + juce::String (width) + " x " + juce::String (row)
                       + ", wide " + juce::String (2 * width) + " x " + juce::String (row / 2));
 
         // The grid renders the shadow the idle thumbnails draw.
@@ -141,12 +137,12 @@ juce::Image grids()
     QBDefaultLAF look;
     SnapshotSheet sheet ({ "categories (first two rows, Pads lit)", "three packs (newest first, one selected)", "no packs" }, 420, 620);
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = libraryPageBounds (size.x, size.y);
         const auto column = (int) ((float) page.getWidth() * 0.29f);
         const auto row = (int) ((float) page.getHeight() * 0.31f);
-        sheet.addRow ("editor " + describe (size) + ": column " + juce::String (column) + ", rows " + juce::String (row));
+        sheet.addRow ("editor " + SnapshotSheet::describe (size) + ": column " + juce::String (column) + ", rows " + juce::String (row));
 
         PackLibrary packs;
         packs.library().setPresetFilterCategory (128 + 5);
@@ -173,13 +169,13 @@ juce::Image colourRows()
     QBDefaultLAF look;
     SnapshotSheet sheet ({ "layer colour", "panel top", "typing", "the picker" }, 420, 340);
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = libraryPageBounds (size.x, size.y);
         const auto right = page.getWidth() - (int) ((float) page.getWidth() * 0.2f) - (int) ((float) page.getWidth() * 0.29f);
         const auto rowWidth = right - 2 * (right * 5 / 100) - right / 100;
         const auto rowHeight = (int) ((float) page.getHeight() * 4.5f / 100.0f);
-        sheet.addRow ("editor " + describe (size) + ": rows " + juce::String (rowWidth) + " x " + juce::String (rowHeight));
+        sheet.addRow ("editor " + SnapshotSheet::describe (size) + ": rows " + juce::String (rowWidth) + " x " + juce::String (rowHeight));
 
         QBColourSelectorComponent layer (packs.manager(), 1, "Layer 2 Colour");
         layer.setCurrentColour (juce::Colour (0xffffb46b), false);
@@ -207,12 +203,12 @@ juce::Image packEditor()
     QBDefaultLAF look;
     SnapshotSheet sheet ({ "showing the selected pack", "editing it", "making a new pack" }, 560, 980);
 
-    for (auto size : editorSizes)
+    for (auto size : SnapshotSheet::editorSizes)
     {
         const auto page = libraryPageBounds (size.x, size.y);
         const auto left = (int) ((float) page.getWidth() * 0.2f), middle = (int) ((float) page.getWidth() * 0.29f);
         const auto width = page.getWidth() - left - middle, height = page.getHeight();
-        sheet.addRow ("editor " + describe (size) + ": column " + juce::String (width) + " x " + juce::String (height));
+        sheet.addRow ("editor " + SnapshotSheet::describe (size) + ": column " + juce::String (width) + " x " + juce::String (height));
 
         PackLibrary packs;
         packs.library().setSelectedPackIndex (0);

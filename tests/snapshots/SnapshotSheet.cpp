@@ -8,6 +8,13 @@ namespace
 constexpr int rowTitleWidth = 170, headerHeight = 30, captionHeight = 16, gap = 6;
 } // namespace
 
+const std::array<juce::Point<int>, 2> SnapshotSheet::editorSizes { juce::Point<int> { 1024, 768 }, juce::Point<int> { 1266, 950 } };
+
+juce::String SnapshotSheet::describe (juce::Point<int> size)
+{
+    return juce::String (size.x) + " x " + juce::String (size.y);
+}
+
 SnapshotSheet::SnapshotSheet (juce::StringArray columnTitles, int width, int height)
     : columns (std::move (columnTitles)), cellWidth (width), cellHeight (height)
 {

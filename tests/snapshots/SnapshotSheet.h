@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,12 @@ public:
     void addCell (const juce::Image& picture, const juce::String& caption = {});
 
     juce::Image render() const;
+
+    /** The two editor sizes the pages are drawn at, the smaller first. */
+    static const std::array<juce::Point<int>, 2> editorSizes;
+
+    /** A size as the sheets' titles give it: "1024 x 768". */
+    static juce::String describe (juce::Point<int> size);
 
     /** A component drawn at this size in a page with this look and colour, with a margin of
         the page around it, as the page would draw it; `prepare` runs once it is laid out. */

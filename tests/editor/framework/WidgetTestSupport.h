@@ -5,6 +5,7 @@
 
 #include "editor/framework/QBImages.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -126,6 +127,15 @@ struct Page : juce::Component
         addAndMakeVisible (child);
         child.setBounds (bounds);
     }
+};
+
+/** Counts the host parameter writes that reach a host. */
+struct HostWrites : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override        { ++count; }
+    void parameterGestureChanged (int, bool) override       {}
+
+    int count = 0;
 };
 
 /** Notes every area a component asks to have repainted. */

@@ -35,15 +35,6 @@ namespace
 {
 using namespace WidgetTest;
 
-/** Counts what reaches the host of the parameters it listens to. */
-struct HostWrites : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float) override        { ++count; }
-    void parameterGestureChanged (int, bool) override       {}
-
-    int count = 0;
-};
-
 /** The text a value is stored as in a slot element. */
 juce::String storedText (double value)
 {

@@ -21,15 +21,6 @@ struct EnvelopeEvents : QBSamplerEngineMPE::Listener
     int count = 0;
 };
 
-/** Counts the host parameter writes that reach a host. */
-struct HostWrites : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float) override        { ++count; }
-    void parameterGestureChanged (int, bool) override       {}
-
-    int count = 0;
-};
-
 /** The envelope controllers of the editor's controls page, one per layer. */
 class QBEnvelopeControllerTest : public LayerStripTest
 {

@@ -18,15 +18,6 @@ namespace
 {
 using namespace WidgetTest;
 
-/** Counts the host parameter writes that reach a host. */
-struct HostWrites : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float) override        { ++count; }
-    void parameterGestureChanged (int, bool) override       {}
-
-    int count = 0;
-};
-
 /** Counts a layer's notifications. */
 struct LayerEvents : QBLayer::Listener
 {

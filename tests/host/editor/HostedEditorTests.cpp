@@ -50,34 +50,54 @@ struct ScopedApplicationFactory
     ~ScopedApplicationFactory() { juce::JUCEApplicationBase::createInstance = nullptr; }
 };
 
+/** The plug-in loaded into the host on a display of its own; `openEditor` shows its view. */
 class HostedEditor : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (display.isRunning()) << "Xvfb could not be started";
+
+        juce::String error;
+        plugin = HostedPlugin::createInstance (44100.0, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+
+        editor.reset();
+    }
+
+    /** The host's window for the plug-in's view, undecorated at the screen's corner, once it
+        has its 1024 x 768 size. Call it through ASSERT_NO_FATAL_FAILURE. */
+    void openEditor()
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (runUntil ([&] { return editor->getWidth() == 1024 && editor->getHeight() == 768; })) << editor->getBounds().toString();
+    }
+
     const XvfbDisplay display;
     const ScopedApplicationFactory factory;
     const juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 TEST_F (HostedEditor, ADoubleClickOnAPanSliderCentresItForTheHost)
 {
-    ASSERT_TRUE (display.isRunning()) << "Xvfb could not be started";
-
-    juce::String error;
-    auto plugin = HostedPlugin::createInstance (44100.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-
     auto* pan = parameterNamed (*plugin, "PAN LAYER1");
     ASSERT_NE (pan, nullptr);
     pan->setValueNotifyingHost (0.2f);
     EXPECT_EQ (pan->getCurrentValueAsText(), "L30");
 
-    // The host's window for the plug-in's view, undecorated at the screen's corner.
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (runUntil ([&] { return editor->getWidth() == 1024 && editor->getHeight() == 768; })) << editor->getBounds().toString();
+    ASSERT_NO_FATAL_FAILURE (openEditor());
 
     // Layer 1's pan slider in a 1024 x 768 editor: x 14 to 249, y 645 to 688 (the strip's
     // layout tests check this place). A first click far left moves the pan; the double-click
@@ -97,28 +117,15 @@ TEST_F (HostedEditor, ADoubleClickOnAPanSliderCentresItForTheHost)
     ASSERT_TRUE (clickAt (display, { 40, 666 }, 2));
     EXPECT_TRUE (runUntil ([&] { return pan->getValue() == 0.5f; })) << pan->getValue();
     EXPECT_EQ (pan->getCurrentValueAsText(), "C");
-
-    editor->removeFromDesktop();
-    editor.reset();
 }
+
 TEST_F (HostedEditor, AVoiceModePressOnTheControlsPageReachesTheHost)
 {
-    ASSERT_TRUE (display.isRunning()) << "Xvfb could not be started";
-
-    juce::String error;
-    auto plugin = HostedPlugin::createInstance (44100.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-
     auto* voiceMode = parameterNamed (*plugin, "VOICE MODE 1");
     ASSERT_NE (voiceMode, nullptr);
     EXPECT_EQ (voiceMode->getCurrentValueAsText(), "Poly");
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (runUntil ([&] { return editor->getWidth() == 1024 && editor->getHeight() == 768; })) << editor->getBounds().toString();
+    ASSERT_NO_FATAL_FAILURE (openEditor());
 
     // In a 1024 x 768 editor the CONTROLS tab lies at (434, 512) and layer 1's "LEGATO" at
     // (132, 57) of the controls page (the page's layout tests check these places). Until the
@@ -135,8 +142,5 @@ TEST_F (HostedEditor, AVoiceModePressOnTheControlsPageReachesTheHost)
 
     EXPECT_TRUE (legato()) << voiceMode->getCurrentValueAsText();
     EXPECT_FLOAT_EQ (voiceMode->getValue(), 0.5f) << "the middle of the second of three steps";
-
-    editor->removeFromDesktop();
-    editor.reset();
 }
 } // namespace
