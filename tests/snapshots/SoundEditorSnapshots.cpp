@@ -429,7 +429,8 @@ juce::Image renderSoundEditorPage (juce::Point<int> size, const std::function<vo
 juce::Image soundEditorPage()
 {
     const auto images = QBImages::getOrCreate();
-    SnapshotSheet sheet ({ "1024 x 768", "1266 x 950" }, 1266, 950);
+    const auto& sizes = SnapshotSheet::editorSizes;
+    SnapshotSheet sheet ({ SnapshotSheet::describe (sizes[0]), SnapshotSheet::describe (sizes[1]) }, sizes[1].x, sizes[1].y);
     const std::pair<juce::String, std::function<void (SoundEditorScene&)>> cases[] {
         { "page 5 with five sounds, the third selected", fillPageLayer },
         { "the groups panel open over it (seven groups)", [] (SoundEditorScene& scene)
@@ -450,7 +451,7 @@ juce::Image soundEditorPage()
     {
         sheet.addRow (title);
 
-        for (const auto& size : { juce::Point<int> (1024, 768), juce::Point<int> (1266, 950) })
+        for (const auto& size : sizes)
             sheet.addCell (renderSoundEditorPage (size, prepare));
     }
 
