@@ -156,17 +156,6 @@ struct SoundEditorScene
         return sound;
     }
 
-    juce::Image render (juce::Point<int> size, QBSoundEditor& editor)
-    {
-        HeadlessWindow window (size.x, size.y);
-        window.addAndMakeVisible (editor);
-        editor.setBounds (0, 0, size.x, size.y);
-        editor.updateView();
-        auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        window.removeChildComponent (&editor);
-        return image;
-    }
-
     QBProcessor processor;
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sound-editor-shots", {}) };
 };
@@ -177,10 +166,15 @@ struct EditorCase
     std::function<void (SoundEditorScene&)> prepare;
 };
 
-juce::Image renderEditorCases (std::initializer_list<EditorCase> cases)
+/** Each case in an editor of each size. `prepare` runs before the editor shows, or, with
+    `prepareWhileShown`, once it shows, so that the list's notifications rebuild it as they do
+    live. The picture is the whole editor, or the part from `bandTop` (a fraction of its height)
+    down. */
+juce::Image renderEditorCases (std::initializer_list<EditorCase> cases, bool prepareWhileShown = false,
+                               float bandTop = 0.0f, int cellHeight = 480)
 {
     const auto images = QBImages::getOrCreate();
-    SnapshotSheet sheet ({ "1024 x 768 editor", "1266 x 950 editor" }, 1260, 480);
+    SnapshotSheet sheet ({ "1024 x 768 editor", "1266 x 950 editor" }, 1260, cellHeight);
 
     for (const auto& c : cases)
     {
@@ -192,8 +186,21 @@ juce::Image renderEditorCases (std::initializer_list<EditorCase> cases)
             QBDefaultLAF lookAndFeel;
             QBSoundEditor editor (&scene.processor.getManager());
             editor.setLookAndFeel (&lookAndFeel);
-            c.prepare (scene);
-            sheet.addCell (scene.render (size, editor));
+
+            if (! prepareWhileShown)
+                c.prepare (scene);
+
+            HeadlessWindow window (size.x, size.y);
+            window.addAndMakeVisible (editor);
+            editor.setBounds (0, 0, size.x, size.y);
+            editor.updateView();
+
+            if (prepareWhileShown)
+                c.prepare (scene);
+
+            const auto band = editor.getLocalBounds().withTop ((int) ((float) size.y * bandTop));
+            sheet.addCell (editor.createComponentSnapshot (band, true, 1.0f));
+            window.removeChildComponent (&editor);
             editor.setLookAndFeel (nullptr);
 
             for (auto* sound : scene.list().getSounds())
@@ -296,48 +303,23 @@ void addRoundRobinLayers (SoundEditorScene& scene, int count, int current)
     scene.list().setCurrentRoundRobinLayer (current);
 }
 
-/** The bottom of the sound editor (the loop row, the layer rows and the apply button), set up
-    by `prepare` while it shows, so that its notifications rebuild the rows as they do live. */
-juce::Image renderRowCases (std::initializer_list<EditorCase> cases)
-{
-    const auto images = QBImages::getOrCreate();
-    SnapshotSheet sheet ({ "1024 x 768 editor", "1266 x 950 editor" }, 1260, 110);
-
-    for (const auto& c : cases)
-    {
-        sheet.addRow (c.title);
-
-        for (const auto& size : editorSizes)
-        {
-            SoundEditorScene scene;
-            QBDefaultLAF lookAndFeel;
-            QBSoundEditor editor (&scene.processor.getManager());
-            editor.setLookAndFeel (&lookAndFeel);
-            HeadlessWindow window (size.x, size.y);
-            window.addAndMakeVisible (editor);
-            editor.setBounds (0, 0, size.x, size.y);
-            scene.load ("Pluck Loop 120.wav", 4.0);
-            c.prepare (scene);
-
-            const auto band = editor.getLocalBounds().withTop ((int) (size.y * 0.8));
-            sheet.addCell (editor.createComponentSnapshot (band, true, 1.0f));
-            window.removeChildComponent (&editor);
-            editor.setLookAndFeel (nullptr);
-
-            for (auto* sound : scene.list().getSounds())
-                sound->releaseThumbnail();
-        }
-    }
-
-    return sheet.render();
-}
-
+/** The bottom of the sound editor (the loop row, the layer rows and the apply button) with a
+    four-second loop selected and whatever `more` adds. */
 juce::Image soundEditorRows()
 {
-    return renderRowCases ({
-        { "one round-robin layer, one sample layer", [] (SoundEditorScene&) {} },
+    const auto withLoop = [] (std::function<void (SoundEditorScene&)> more)
+    {
+        return [more] (SoundEditorScene& scene)
+        {
+            scene.load ("Pluck Loop 120.wav", 4.0);
+            more (scene);
+        };
+    };
+
+    return renderEditorCases ({
+        { "one round-robin layer, one sample layer", withLoop ([] (SoundEditorScene&) {}) },
         { "two round-robin layers (2 current), two sample layers (2 current), orders RANDOM",
-          [] (SoundEditorScene& scene)
+          withLoop ([] (SoundEditorScene& scene)
           {
               addRoundRobinLayers (scene, 2, 1);
               scene.load ("Pluck B.wav", 2.0);
@@ -345,19 +327,19 @@ juce::Image soundEditorRows()
               scene.list().setRoundRobinMode (QBRoundRobinMode::random);
               scene.list().setSampleRoundRobinMode (2);
               scene.list().getListeners().call ([] (QBSoundsManager::Listener& l) { l.soundsChanged(); });
-          } },
-        { "eight of each: no \"+\" in either row", [] (SoundEditorScene& scene)
+          }) },
+        { "eight of each: no \"+\" in either row", withLoop ([] (SoundEditorScene& scene)
           {
               addRoundRobinLayers (scene, 8, 0);
               scene.load ("Pluck C.wav", 2.0);
               addSampleLayers (scene, 8);
-          } },
-        { "two sounds selected: a lone disabled \"+\", the sample-layer order empty", [] (SoundEditorScene& scene)
+          }) },
+        { "two sounds selected: a lone disabled \"+\", the sample-layer order empty", withLoop ([] (SoundEditorScene& scene)
           {
               scene.load ("Pluck B.wav", 2.0);
               scene.list().setSelectSound (scene.list().getSound (0), true);
-          } },
-        { "blinks at tick 10 of 20: round-robin 2, sample layer 1, BPM", [] (SoundEditorScene& scene)
+          }) },
+        { "blinks at tick 10 of 20: round-robin 2, sample layer 1, BPM", withLoop ([] (SoundEditorScene& scene)
           {
               addRoundRobinLayers (scene, 3, 0);
               scene.load ("Pluck B.wav", 2.0);
@@ -370,9 +352,10 @@ juce::Image soundEditorRows()
 
               for (int tick = 0; tick < 10; ++tick)
                   animator->timerCallback();
-          } },
-    });
+          }) },
+    }, true, 0.8f, 110);
 }
+
 //==============================================================================
 /** Five plucks over the keyboard, the third selected with two sample layers, on the second of
     two round-robin layers. */

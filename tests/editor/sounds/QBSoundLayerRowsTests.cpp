@@ -88,14 +88,7 @@ protected:
         button.mouseUp (e);
     }
 
-    int stepsRecordedBy (const std::function<void()>& act)
-    {
-        const auto before = history().getWriteIndex();
-        act();
-        EXPECT_FALSE (history().isActionPending());
-        constexpr int ringSize = 40;
-        return ((history().getWriteIndex() - before) % ringSize + ringSize) % ringSize;
-    }
+    int stepsRecordedBy (const std::function<void()>& act)     { return WidgetTest::stepsRecordedBy (history(), act); }
 
     void tick (int times)
     {

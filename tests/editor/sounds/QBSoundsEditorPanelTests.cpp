@@ -83,14 +83,7 @@ protected:
     /** Lets the buttons' clicks (the framework posts them) arrive. */
     static void flush()     { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
 
-    int stepsRecordedBy (const std::function<void()>& act)
-    {
-        const auto before = history().getWriteIndex();
-        act();
-        EXPECT_FALSE (history().isActionPending());
-        constexpr int ringSize = 40;
-        return ((history().getWriteIndex() - before) % ringSize + ringSize) % ringSize;
-    }
+    int stepsRecordedBy (const std::function<void()>& act)     { return WidgetTest::stepsRecordedBy (history(), act); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     TemporaryHome home;
