@@ -56,6 +56,7 @@ juce::String QBPopupContent::getLabelText (QBPopupType type, const juce::String&
         case T::groupExportFailed:       return "Failed to export group.";
         case T::groupImportFailed:       return "Failed to import group." + paragraph + "The file may be damaged.";
         case T::groupNameExists:         return "Group with the following name already exists:" + paragraph + text;
+        case T::groupSaveFailed:         return "Unable to save group.";
         case T::groupNameMissing:        return "Unable to save group without a name." + paragraph
                                                 + " Please add a name before attempting to save.";
         case T::patternLoadFailed:       return "Failed to load pattern with name:" + paragraph + text;
@@ -78,7 +79,7 @@ juce::String QBPopupContent::getLabelText (QBPopupType type, const juce::String&
         case T::exportingProgress:       return "Exporting..." + paragraph + "Please wait.";
         case T::processingProgress:      return "Processing..." + paragraph + "Please wait.";
 
-        case T::spare1: case T::spare6: case T::libraryFolderInvalid:
+        case T::spare6: case T::libraryFolderInvalid:
         case T::spare23: case T::spare25: case T::spare30:
             break;
     }

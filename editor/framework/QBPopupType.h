@@ -10,7 +10,7 @@
 enum class QBPopupType : juce::uint8
 {
     presetSystemFailed = 0,
-    spare1 = 1,
+    groupSaveFailed = 1,
     imageLoadFailed = 2,
     packImportFailed = 3,
     packExportFailed = 4,

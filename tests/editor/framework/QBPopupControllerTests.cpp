@@ -26,7 +26,7 @@ const juce::String passed { "NAME" };
 // Every type's label for the passed text "NAME", and its buttons.
 const std::vector<TypeCase> typeCases {
     { QBPopupType::presetSystemFailed,      "Failed to create preset system on your drive.\r\n\r\nPlease contact support if the problem persists.", "Ok", false, false },
-    { QBPopupType::spare1,                  "", "Ok", false, false },
+    { QBPopupType::groupSaveFailed,         "Unable to save group.", "Ok", false, false },
     { QBPopupType::imageLoadFailed,         "Failed to load image file.", "Ok", false, false },
     { QBPopupType::packImportFailed,        "Failed to import pack:\r\n\r\nNAME", "Ok", false, false },
     { QBPopupType::packExportFailed,        "Failed to export pack.", "Ok", false, false },
