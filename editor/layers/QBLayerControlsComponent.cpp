@@ -3,7 +3,7 @@
 #include "core/QBActionManager.h"
 #include "core/QBIdentifiers.h"
 #include "core/QBManager.h"
-#include "editor/framework/QBImages.h"
+#include "editor/framework/QBLayerColumns.h"
 #include "editor/layers/QBModulationSum.h"
 #include "library/QBLibraryManager.h"
 
@@ -15,7 +15,6 @@ namespace
     constexpr float titleFontHeightPercent = 17.86f;
     constexpr float dotTopPercent = 63.36f;         // fine tune's and transpose's dots run below the track
     constexpr float dotLeftPercent = 1.8f;
-    constexpr juce::uint8 lastLayerIndex = 3;       // the rightmost column has no separator
 
     int percentOf (int side, double percent)    { return (int) (side * percent / 100.0); }
 }
@@ -266,14 +265,11 @@ void QBLayerControlsComponent::paint (juce::Graphics& g)
         g.fillRect (lineX, percentOf (height, 63.1), lineWidth, 1);
         paintOctaveModulation (g);
     }
-    else if (auto* picture = QBImages::getDrawable ("fx_off"))
-    {
-        picture->drawWithin (g, getLocalBounds().toFloat().reduced ((float) height * 19.0f / 100.0f),
-                             juce::RectanglePlacement::centred, 1.0f);
-    }
+    else
+        QBLayerColumns::paintOffPicture (g, QBLayerColumns::offPictureArea (getLocalBounds()));
 
-    if (layerIndex != lastLayerIndex)
-        paintSeparator (g);
+    if (layerIndex != QBLayerColumns::lastColumn)
+        QBLayerColumns::paintSeparator (g, getLocalBounds());
 }
 
 void QBLayerControlsComponent::paintOctaveModulation (juce::Graphics& g)
@@ -289,16 +285,6 @@ void QBLayerControlsComponent::paintOctaveModulation (juce::Graphics& g)
 
     g.setColour (dotColour);
     g.fillEllipse (area.getWidth() * 10.0f / 100.0f + position * area.getWidth() / 100.0f, area.getY(), diameter, diameter);
-}
-
-void QBLayerControlsComponent::paintSeparator (juce::Graphics& g)
-{
-    const auto width = (float) getWidth(), height = (float) getHeight();
-    const auto lineWidth = juce::jmin (width, 0.5f);
-    const auto top = height * 8.14f / 100.0f, bottom = height * 91.76f / 100.0f;
-
-    g.setColour (lineColour.darker (0.5f));
-    g.fillRect (juce::Rectangle<float> (width - lineWidth, top, lineWidth, bottom - top));
 }
 
 void QBLayerControlsComponent::resized()

@@ -98,7 +98,6 @@ private:
     juce::Rectangle<int> getOctaveDotRepaintArea() const;
 
     void paintOctaveModulation (juce::Graphics& g);
-    void paintSeparator (juce::Graphics& g);
 
     QBModulationEngine::TargetKey fineTuneTarget, transposeTarget, octaveTarget;
     juce::Rectangle<float> octaveDotArea;

@@ -1,18 +1,11 @@
 #include "editor/layers/QBLayerEffectsComponent.h"
 
 #include "core/QBManager.h"
-#include "editor/framework/QBImages.h"
+#include "editor/framework/QBLayerColumns.h"
 #include "editor/framework/QBUIConstants.h"
-#include "editor/framework/QBUndoStep.h"
+#include "editor/layers/QBEffectChainView.h"
 #include "editor/layers/QBEffectParameters.h"
 #include "library/QBLibraryManager.h"
-
-namespace
-{
-    constexpr float fxOffInsetPercent = 19.0f;          // of the column's height, on every side
-    constexpr float separatorTopPercent = 8.14f;        // of the column's height
-    constexpr float separatorBottomPercent = 91.76f;
-}
 
 QBLayerEffectsComponent::QBLayerEffectsComponent (QBManager& owner, juce::uint8 index)
     : manager (owner), layerIndex (index), layer (owner.getLayer (index)), graph (layer.getEffectChain()),
@@ -24,30 +17,14 @@ QBLayerEffectsComponent::QBLayerEffectsComponent (QBManager& owner, juce::uint8 
     setOpaque (true);
 
     addAndMakeVisible (*fxSwitch);
-    fxSwitch->setButtonText ("LAYER " + juce::String (index + 1));
-    fxSwitch->offText = "FX OFF";
-    fxSwitch->onText = "FX ON";
-    fxSwitch->trackWidthPercent = 22.58f;
-    fxSwitch->leftTextXPercent = 3.52f;
-    fxSwitch->rightTextXPercent = 40.0f;
-    fxSwitch->textHeightPercent = 39.2f;
+    QBEffectChainView::setUpSwitch (*fxSwitch, "LAYER " + juce::String (index + 1), 39.2f, graph, owner.getActionManager());
     // The layer's colour as the pack shows it (the built-in one without a themed pack), as
     // every other page takes it when built; the editor recolours it on pack changes.
     fxSwitch->onColour = owner.getLibraryManager().getPackColour (index);
     fxSwitch->offColour = juce::Colour (switchOffColour);
 
-    // Covers the column behind everything: with the effects off, a click anywhere but on the
-    // switch turns them on, through the switch.
-    enableButton->drawBackground = false;
-    enableButton->disablePressedLook = true;
-    enableButton->onClick = [this] { fxSwitch->setToggleState (true, juce::sendNotification); };
-    addAndMakeVisible (*enableButton);
-    enableButton->toBack();
-
-    fxSwitch->onClick = [this]
-    {
-        QBUndoStep::record (manager.getActionManager(), [this] { graph.setActive (fxSwitch->getToggleState()); });
-    };
+    // Covers the column: with the effects off, a click anywhere but on the switch turns them on.
+    QBEffectChainView::addEnableButton (*this, *enableButton, *fxSwitch);
 
     addAndMakeVisible (*slotStack);
     slotStack->showChain();
@@ -56,7 +33,7 @@ QBLayerEffectsComponent::QBLayerEffectsComponent (QBManager& owner, juce::uint8 
     addAndMakeVisible (*effectParameters);
 
     showState();
-    showSelectedSlot();
+    QBEffectChainView::showSelectedSlot (*effectParameters, graph);
     updateSlots();
     effectsGraphChanged (&graph);
 
@@ -72,9 +49,7 @@ QBLayerEffectsComponent::~QBLayerEffectsComponent()
 
 void QBLayerEffectsComponent::updateSlots()
 {
-    if (graph.isActive())
-        if (const auto slot = graph.getSlotElement (graph.getSelectedSlot()))
-            effectParameters->loadFromXml (slot.get());
+    QBEffectChainView::loadSelectedSlot (*effectParameters, graph);
 }
 
 void QBLayerEffectsComponent::showState()
@@ -87,13 +62,6 @@ void QBLayerEffectsComponent::showState()
     repaint();
 }
 
-void QBLayerEffectsComponent::showSelectedSlot()
-{
-    const auto slot = juce::jlimit (0, QBAudioProcessorGraph::numSlots - 1, graph.getSelectedSlot());
-    effectParameters->setEffectType (graph.getSlotType (slot));
-    effectParameters->setBypassedLook (graph.isSlotBypassed (slot));
-}
-
 //==============================================================================
 void QBLayerEffectsComponent::layerActiveChanged (QBLayer* changed, bool)
 {
@@ -103,14 +71,8 @@ void QBLayerEffectsComponent::layerActiveChanged (QBLayer* changed, bool)
 
 void QBLayerEffectsComponent::selectedSlotChanged (QBAudioProcessorGraph* chain, juce::uint8 slot)
 {
-    if (chain != &graph)
-        return;
-
-    slotStack->showSelectedSlot (slot);
-    showSelectedSlot();
-
-    // A selection may come without a graph change after it (an undo restores it last).
-    updateSlots();
+    if (chain == &graph)
+        QBEffectChainView::followSelection (*slotStack, *effectParameters, graph, slot);
 }
 
 void QBLayerEffectsComponent::effectsGraphChanged (QBAudioProcessorGraph* chain)
@@ -118,10 +80,7 @@ void QBLayerEffectsComponent::effectsGraphChanged (QBAudioProcessorGraph* chain)
     if (chain != &graph)
         return;
 
-    slotStack->showChain();
-    fxSwitch->setToggleState (graph.isActive(), juce::dontSendNotification);
-    fxSwitch->startTimer (QBSwitchButton::glideIntervalMs);
-    showSelectedSlot();
+    QBEffectChainView::followChain (*slotStack, *fxSwitch, *effectParameters, graph);
     showState();
     updateSlots();
 }
@@ -130,20 +89,12 @@ void QBLayerEffectsComponent::effectsGraphChanged (QBAudioProcessorGraph* chain)
 void QBLayerEffectsComponent::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeHighlightColour);
-    const auto width = (float) getWidth(), height = (float) getHeight();
 
     if (! chainShows())
-        if (auto* picture = QBImages::getDrawable ("fx_off"))
-            picture->drawWithin (g, getLocalBounds().toFloat().reduced (height * fxOffInsetPercent / 100.0f),
-                                 juce::RectanglePlacement::centred, 1.0f);
+        QBLayerColumns::paintOffPicture (g, QBLayerColumns::offPictureArea (getLocalBounds()));
 
-    // The columns are parted by a dark line; the last one has none.
-    if (layerIndex < 3)
-    {
-        g.setColour (QBUI::themeDarkColour.darker (0.5f));
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (width - 0.5f, height * separatorTopPercent / 100.0f,
-                                                                width, height * separatorBottomPercent / 100.0f));
-    }
+    if (layerIndex != QBLayerColumns::lastColumn)
+        QBLayerColumns::paintSeparator (g, getLocalBounds());
 }
 
 void QBLayerEffectsComponent::resized()

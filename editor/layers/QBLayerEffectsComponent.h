@@ -55,9 +55,6 @@ private:
         chain's flags now. */
     void showState();
 
-    /** The parameter view shows the selected slot's type, dimmed while the slot is off. */
-    void showSelectedSlot();
-
     bool chainShows() const     { return layer.isActive() && graph.isActive(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBLayerEffectsComponent)

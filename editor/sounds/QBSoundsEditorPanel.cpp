@@ -6,6 +6,7 @@
 #include "editor/framework/QBUndoStep.h"
 #include "editor/library/QBGroupsPanel.h"
 #include "editor/sounds/QBSoundEditor.h"
+#include "editor/sounds/QBSoundEditorTopComponent.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
@@ -38,11 +39,13 @@ constexpr int gapBelowTopBar = 1;
 } // namespace
 
 QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
-    : manager (owner), plate (&owner, "GROUP BAR"), groups (owner.getLibraryManager().getGroupManager())
+    : manager (owner), groups (owner.getLibraryManager().getGroupManager())
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
+    topBar = std::make_unique<QBSoundEditorTopComponent> (owner);
+    addAndMakeVisible (*topBar);
     mappingsEditor = std::make_unique<QBSoundsMappingsEditor> (owner);
     addAndMakeVisible (*mappingsEditor);
     groupsPanel = std::make_unique<QBGroupsPanel> (owner);
@@ -58,6 +61,7 @@ QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     addAndMakeVisible (*soundEditor);
 
     addKeyListener (this);
+    topBar->addMouseListener (this, true);
     mappingsEditor->addMouseListener (this, true);
     soundEditor->addMouseListener (this, true);
     groups.addListener (this);
@@ -70,12 +74,14 @@ QBSoundsEditorPanel::~QBSoundsEditorPanel()
     currentEngine().setPreviewSelectedSound (false);
     groups.removeListener (this);
     removeKeyListener (this);
+    topBar->removeMouseListener (this);
     mappingsEditor->removeMouseListener (this);
     soundEditor->removeMouseListener (this);
 
     groupsPanel.reset();
     mappingsEditor.reset();
     soundEditor.reset();
+    topBar.reset();
 }
 
 //==============================================================================
@@ -116,7 +122,11 @@ void QBSoundsEditorPanel::resetTopBar()
         groups.setEditGroupNameActive (false);
 
     groups.setShowGroupPopupForSoundEditor (false);
-    plate.label = "GROUP BAR: LAYER " + juce::String (manager.getSoundEditorLayer() + 1);
+    topBar->createGroupActiveChanged (false);
+
+    // In create mode the new group has no name yet: the old one is not put back.
+    if (! groups.isCreateGroupActive())
+        topBar->currentGroupChanged (groups.getGroupName (manager.getSoundEditorLayer()));
 }
 
 void QBSoundsEditorPanel::showGroupPopupForSoundEditorChanged (bool show)
@@ -158,6 +168,7 @@ void QBSoundsEditorPanel::addShortcuts()
         { juce::KeyPress::rightKey, noModifiers, [this] { selectAdjacentSound (1); } },
         { 'Z', ctrl, [&history] { history.undo(); } },
         { 'Z', ctrlShift, [&history] { history.redo(); } },
+        { 'S', ctrl, [this] { topBar->saveButton.triggerClick(); } },   // exactly as a click on SAVE
         { 'D', ctrl, [this] { duplicateSelectedSounds(); } },
     };
 }
@@ -226,7 +237,6 @@ void QBSoundsEditorPanel::selectAdjacentSound (int step)
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeBackgroundColour);
-    plate.paint (g, topBarBounds);
 }
 
 void QBSoundsEditorPanel::resized()
@@ -238,15 +248,9 @@ void QBSoundsEditorPanel::resized()
     auto working = getLocalBounds().reduced (margin);
     const auto takeFromTop = [&working] (int wanted) { return working.removeFromTop (juce::jmin (working.getHeight(), wanted)); };
 
-    layoutTopBar (takeFromTop ((int) ((float) height * topBarPercent / 100.0f)));
+    topBar->setBounds (takeFromTop ((int) ((float) height * topBarPercent / 100.0f)));
     takeFromTop (gapBelowTopBar);
     soundEditor->setBounds (takeFromTop ((int) ((float) height * soundEditorPercent / 100.0f)));
     mappingsEditor->setBounds (working);
     groupsPanel->setBounds (getLocalBounds());
-}
-
-void QBSoundsEditorPanel::layoutTopBar (juce::Rectangle<int> area)
-{
-    topBarBounds = area;
-    repaint (area);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "editor/framework/QBPlaceholderPlate.h"
 #include "library/QBGroupManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@ class QBSamplerSound;
 class QBSoundsManager;
 class QBSoundsMappingsEditor;
 class QBSoundEditor;
+class QBSoundEditorTopComponent;
 class QBGroupsPanel;
 
 /**
@@ -24,8 +26,9 @@ class QBGroupsPanel;
     The page owns the sound editor's shortcuts and keeps the keyboard focus while it shows (its
     children let the keys they do not use through to it): Delete / Backspace remove the
     selected sounds, Escape leaves the page, Left / Right step through the sounds by their
-    lowest key, Ctrl+Z / Ctrl+Shift+Z undo and redo, Ctrl+D duplicates. While the groups panel
-    is open, Delete and Escape click its "REMOVE" and "CLOSE" instead. Message thread only.
+    lowest key, Ctrl+Z / Ctrl+Shift+Z undo and redo, Ctrl+S clicks the bar's "SAVE", Ctrl+D
+    duplicates. While the groups panel is open, Delete and Escape click its "REMOVE" and "CLOSE"
+    instead. Message thread only.
 */
 class QBSoundsEditorPanel : public juce::Component,
                             public juce::KeyListener,
@@ -35,8 +38,8 @@ public:
     explicit QBSoundsEditorPanel (QBManager& manager);
     ~QBSoundsEditorPanel() override;
 
-    /** Called each time the page is switched to: the groups panel closed, name editing off,
-        the focus here, and the editors up to date. */
+    /** Called each time the page is switched to: the groups panel closed, the group bar
+        read-only with the layer's group, the focus here, and the editors up to date. */
     void refreshOnShow();
 
     void paint (juce::Graphics& g) override;
@@ -49,9 +52,6 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
 
-    /** Where the group bar lies: the top of the working area, 12.3 % of the page high. */
-    juce::Rectangle<int> getTopBarBounds() const noexcept   { return topBarBounds; }
-
     /** The sounds of the page's layer in the order Left and Right step through: by their
         lowest key, lowest first. A copy: the layer's own list keeps its order. */
     static std::vector<QBSamplerSound*> soundsByLowestKey (const QBSoundsManager& list);
@@ -61,10 +61,10 @@ public:
     static QBSamplerSound* adjacentSound (const std::vector<QBSamplerSound*>& ordered, const QBSamplerSound* selected, int step);
 
     QBManager& manager;
+    std::unique_ptr<QBSoundEditorTopComponent> topBar;
     std::unique_ptr<QBSoundsMappingsEditor> mappingsEditor;
     std::unique_ptr<QBGroupsPanel> groupsPanel;
     std::unique_ptr<QBSoundEditor> soundEditor;
-    QBPlaceholderPlate plate;
 
 private:
     struct Shortcut
@@ -81,18 +81,14 @@ private:
     QBSamplerEngineMPE& currentEngine() const;
     QBSoundsManager& currentList() const;
 
-    /** Back to the bar's read-only state: no name editing, the groups panel closed. */
+    /** The group bar as a page shows it afresh: read-only, with the layer's group. */
     void resetTopBar();
-
-    /** Places the group bar in its rectangle. */
-    void layoutTopBar (juce::Rectangle<int> area);
 
     void removeSelectedSounds();
     void duplicateSelectedSounds();
     void selectAdjacentSound (int step);
 
     QBGroupManager& groups;
-    juce::Rectangle<int> topBarBounds;
     std::vector<Shortcut> shortcuts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QBSoundsEditorPanel)

@@ -241,11 +241,15 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     auto& editor = open.open();
     auto& library = *editor.libraryPanel;
 
-    // The sound editor page opens with its groups panel closed.
+    // The sound editor page opens with its groups panel closed and ends a renaming left open
+    // when it was last shown.
+    auto& groups = open.manager().getLibraryManager().getGroupManager();
     open.manager().setCurrentEditorPanel (QBEditorPanel::main);
-    open.manager().getLibraryManager().getGroupManager().setShowGroupPopupForSoundEditor (true);
+    groups.setShowGroupPopupForSoundEditor (true);
+    groups.setEditGroupNameActive (true);
     open.manager().setCurrentEditorPanel (QBEditorPanel::soundEditor);
     EXPECT_FALSE (editor.soundsEditorPanel->groupsPanel->isVisible());
+    EXPECT_FALSE (groups.isEditGroupNameActive());
 
     // The library page shows the library's folder in its tree as it opens.
     const auto folderShown = [&]
@@ -290,14 +294,22 @@ TEST (QBEditorTests, TheMasterPageIsRefreshedFromTheMasterChainBeforeItShows)
     OpenEditor open;
     auto& editor = open.open();
     auto& master = *editor.masterPanel;
-    master.plate.calls.clear();
+    auto& chain = open.manager().getMaster().getEffectChain();
+    chain.rebuildSlots (3, effectDelay, true);
+
+    // The page drifted from the chain while hidden: the switching brings it back into line.
+    master.slotStack->showSelectedSlot (0);
+    master.slotStack->rows[3]->typeMenu.setSelectedId (1, juce::dontSendNotification);
+    master.effectParameters->setEffectType (effectEmpty);
     auto& filterType = *master.effectParameters->filterTypeSelector;
     filterType.solidHighlight = false;
     filterType.highlightColour = juce::Colours::black;
 
     open.manager().setCurrentEditorPanel (QBEditorPanel::master);
 
-    EXPECT_EQ (master.plate.calls, juce::StringArray ({ "effectsGraphChanged master", "selectedSlotChanged 0" }));
+    EXPECT_TRUE (master.slotStack->rows[3]->isSelected);
+    EXPECT_EQ (master.slotStack->rows[3]->typeMenu.getSelectedId(), 1 + effectDelay);
+    EXPECT_EQ (master.effectParameters->getEffectType(), effectDelay);
     EXPECT_TRUE (filterType.solidHighlight) << "the master's parameters were recoloured";
     EXPECT_EQ (filterType.highlightColour, juce::Colours::white);
 }

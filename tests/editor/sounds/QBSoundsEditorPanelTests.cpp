@@ -10,6 +10,7 @@
 #include "editor/framework/QBPopupType.h"
 #include "editor/library/QBGroupsPanel.h"
 #include "editor/sounds/QBSoundEditor.h"
+#include "editor/sounds/QBSoundEditorTopComponent.h"
 #include "editor/sounds/QBSoundsEditorPanel.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
 #include "engine/sampler/QBLayer.h"
@@ -118,7 +119,7 @@ TEST_F (SoundsEditorPanelTest, StacksTheBarTheSoundEditorAndTheMappingsInsideAHa
         window.setSize (c.width, c.height);
         page->setBounds (0, 0, c.width, c.height);
 
-        EXPECT_EQ (page->getTopBarBounds(), c.topBar) << c.width;
+        EXPECT_EQ (page->topBar->getBounds(), c.topBar) << c.width;
         EXPECT_EQ (page->soundEditor->getBounds(), c.soundEditor) << c.width;
         EXPECT_EQ (page->mappingsEditor->getBounds(), c.mappings) << c.width;
         EXPECT_EQ (groupsPanel().getBounds(), page->getLocalBounds()) << c.width;
