@@ -285,14 +285,21 @@ juce::Image soundEditorStates()
     });
 }
 //==============================================================================
-/** Adds sample layers to the selected sound until it has `count`. */
+/** Adds one-second sample layers to the selected sound until it has `count`; the last one,
+    current, shows its waveform at once rather than from the cache's thread. */
 void addSampleLayers (SoundEditorScene& scene, int count)
 {
     auto* sound = scene.list().getSelectedSound();
+    const auto samples = plucks (44100.0, 1.0);
 
     for (int i = sound->getNumLoadedSampleLayers(); i < count; ++i)
         scene.list().addSampleLayer (QBSampleLocation::fromFile (scene.writePlucks ("Layer " + juce::String (i + 1) + ".wav",
-                                                                                    plucks (44100.0, 1.0), 44100.0)));
+                                                                                    samples, 44100.0)));
+
+    scene.list().handleUpdateNowIfNeeded();
+    auto& thumbnail = *sound->getThumbnail();
+    thumbnail.reset (1, 44100.0, samples.getNumSamples());
+    thumbnail.addBlock (0, samples, 0, samples.getNumSamples());
 }
 
 void addRoundRobinLayers (SoundEditorScene& scene, int count, int current)
