@@ -71,7 +71,8 @@ juce::String fileNameOf (const juce::String& path)
 
 const juce::String QBSoundEditor::repitchUnavailableTooltip { "Available for samples up to 60 seconds" };
 
-QBSoundEditor::QBSoundEditor (QBManager* owner) : manager (owner), waveformView (owner)
+QBSoundEditor::QBSoundEditor (QBManager* owner)
+    : manager (owner), waveformView (owner), layerRows (*this, *owner, [this]() -> QBSoundsManager& { return currentList(); })
 {
     setUpLooks();
     setOpaque (true);
@@ -171,8 +172,13 @@ void QBSoundEditor::addControls()
     for (juce::Component* control : std::initializer_list<juce::Component*> {
              &loopButton, &pingPongButton, &reverseButton, &applyToGroupButton, &resetButton, &startBox, &endBox,
              &loopStartBox, &loopEndBox, &fadeInBox, &fadeOutBox, &crossfadeBox, &volumeBox, &tuneBox, &panBox,
-             &sampleNameLabel, &zoomInButton, &zoomOutButton, &velocityBox, &syncButton, &legacyButton, &repitchButton,
-             &speedList, &tempoBox, &formantAButton, &formantBButton })
+             &sampleNameLabel, &zoomInButton, &zoomOutButton, &velocityBox })
+        addAndMakeVisible (control);
+
+    layerRows.addModeLists();
+
+    for (juce::Component* control : std::initializer_list<juce::Component*> {
+             &syncButton, &legacyButton, &repitchButton, &speedList, &tempoBox, &formantAButton, &formantBButton })
         addAndMakeVisible (control);
 }
 
@@ -285,6 +291,8 @@ void QBSoundEditor::userChanges()
 
     zoomInButton.onClick = [this] { zoomIn(); };
     zoomOutButton.onClick = [this] { zoomOut(); };
+
+    layerRows.attachModeLists();
 }
 
 //==============================================================================
@@ -329,6 +337,7 @@ void QBSoundEditor::updateView()
         return;
 
     applyToGroupButton.setToggleState (currentList().getApplyToGroup(), juce::dontSendNotification);
+    layerRows.rebuild();
 
     if (auto* sound = currentSound())
         showSound (*sound);
@@ -499,6 +508,11 @@ void QBSoundEditor::soundsRemoved (bool, juce::uint8)               { updateView
 void QBSoundEditor::soundSettingsChanged (QBSamplerSound*)          { updateView(); }
 void QBSoundEditor::applyToGroupChanged (QBSoundsManager*, bool)    { updateView(); }
 
+// A note of any layer blinks the button of that index in the rows, which show the editor's layer.
+void QBSoundEditor::blinkRoundRobinLayer (int index)                { layerRows.blinkRoundRobinLayer (index); }
+void QBSoundEditor::blinkSampleRoundRobinLayer (int index)          { layerRows.blinkSampleLayer (index); }
+void QBSoundEditor::blinkBPMSelector()                              { layerRows.blinkTempoBox (tempoBox); }
+
 void QBSoundEditor::allSoundsLoaded (QBSamplerSound*)
 {
     waveformView.repaintPending = true;
@@ -542,6 +556,8 @@ void QBSoundEditor::paint (juce::Graphics& g)
     const auto panelWidth = w * 97.9f / 100.0f;
     g.setColour (panelColour);
     g.fillRoundedRectangle ((w - panelWidth) / 2.0f, h * 11.98f / 100.0f, panelWidth, h * 68.1f / 100.0f, h * 1.2f / 100.0f);
+
+    layerRows.paintPanels (g, resetButton.getBounds(), getWidth());
 }
 
 void QBSoundEditor::resized()
@@ -584,6 +600,10 @@ void QBSoundEditor::resized()
     const auto side = juce::jmin (bottomRight.getWidth(), bottomRight.getHeight());
     resetButton.setBounds (bottomRight.getRight() - side, bottomRight.getY(), side, bottomRight.getHeight());
     applyToGroupButton.setBounds (bottomRight.withWidth (bottomRight.getWidth() - side));
+
+    // Both layer rows share one band left of the bottom-right area, as high as its buttons.
+    const auto rowHeight = applyToGroupButton.getHeight();
+    layerRows.layOut ({ (int) (W * 0.13), applyToGroupButton.getY(), juce::jmax (0, (int) (W * 0.618)), rowHeight });
 
     const auto labelFont = QBFonts::getRegularFont ((float) (H * 2.241 / 100.0), 0.1f);
 

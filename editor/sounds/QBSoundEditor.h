@@ -8,6 +8,7 @@
 #include "editor/framework/QBTextButton.h"
 #include "editor/sounds/QBLoopPositionBoxSlider.h"
 #include "editor/sounds/QBRangeSlidersBox.h"
+#include "editor/sounds/QBSoundLayerRows.h"
 #include "editor/sounds/QBThumbnailComponent.h"
 #include "engine/sampler/QBLayer.h"
 #include "engine/sampler/QBSamplerEngineMPE.h"
@@ -19,8 +20,9 @@
     The middle band of the sound editor page: the settings and the waveform of the current sound
     of the sound editor's layer. A row of value boxes on top (volume, pan, tune, reverse, sample
     start and end, fades, velocity range), the waveform with its zoom bar and buttons, a row of
-    loop and playback-mode controls below it, and "APPLY SETTINGS TO GROUP" with the reset
-    button at the bottom right.
+    loop and playback-mode controls below it, and along the bottom the round-robin and
+    sample-layer rows (`QBSoundLayerRows`) with "APPLY SETTINGS TO GROUP" and the reset button
+    at the right.
 
     Every edit goes through a setter of the layer's sound list, as one undo step per gesture (a
     drag, a typed value, a click); the list's notification then refreshes every control from the
@@ -74,6 +76,7 @@ public:
     QBTextButton formantAButton, formantBButton;
     QBRangeSlidersBox velocityBox { "VELOCITY" };
     juce::Label sampleNameLabel;
+    QBSoundLayerRows layerRows;
 
 private:
     /** Attaches every control's callbacks. */
@@ -111,6 +114,9 @@ private:
     void soundSettingsChanged (QBSamplerSound*) override;
     void soundRangeChanged (QBSamplerSound*) override;
     void applyToGroupChanged (QBSoundsManager*, bool) override;
+    void blinkRoundRobinLayer (int index) override;
+    void blinkSampleRoundRobinLayer (int index) override;
+    void blinkBPMSelector() override;
 
     // QBManager::Listener
     void setCurrentEditorPanel (QBEditorPanel page) override;

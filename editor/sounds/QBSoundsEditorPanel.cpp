@@ -1,28 +1,63 @@
 #include "editor/sounds/QBSoundsEditorPanel.h"
 
+#include "core/QBActionManager.h"
 #include "core/QBManager.h"
 #include "editor/framework/QBUIConstants.h"
+#include "editor/framework/QBUndoStep.h"
 #include "editor/library/QBGroupsPanel.h"
 #include "editor/sounds/QBSoundEditor.h"
 #include "editor/sounds/QBSoundEditorTopComponent.h"
 #include "editor/sounds/QBSoundsMappingsEditor.h"
+#include "engine/sampler/QBLayer.h"
+#include "engine/sampler/QBSamplerEngineMPE.h"
+#include "engine/sampler/QBSamplerSound.h"
+#include "engine/sampler/QBSoundsManager.h"
 #include "library/QBLibraryManager.h"
 
+#include <algorithm>
+
+namespace
+{
+const juce::ModifierKeys noModifiers, ctrl (juce::ModifierKeys::ctrlModifier),
+    ctrlShift (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+
+/** The modifiers a shortcut must match exactly. */
+int shortcutModifiers (juce::ModifierKeys modifiers)
+{
+    constexpr int considered = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier;
+    return modifiers.getRawFlags() & considered;
+}
+
+/** Letters compare without regard to case: a held Shift or Ctrl may report either. */
+int shortcutKeyCode (int keyCode)
+{
+    return keyCode >= 'a' && keyCode <= 'z' ? keyCode - 'a' + 'A' : keyCode;
+}
+
+constexpr float marginPercent = 0.5f, topBarPercent = 12.3f, soundEditorPercent = 49.97f;
+constexpr int gapBelowTopBar = 1;
+} // namespace
+
 QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
-    : manager (owner), topBar (std::make_unique<QBSoundEditorTopComponent> (owner)),
-      mappingsEditor (std::make_unique<QBSoundsMappingsEditor> (owner)),
-      groupsPanel (std::make_unique<QBGroupsPanel> (owner)),
-      soundEditor (std::make_unique<QBSoundEditor> (&owner)),
-      groups (owner.getLibraryManager().getGroupManager())
+    : manager (owner), groups (owner.getLibraryManager().getGroupManager())
 {
     setOpaque (true);
-    addAndMakeVisible (*topBar);
-    addAndMakeVisible (*mappingsEditor);
+    setWantsKeyboardFocus (true);
 
-    // Over every editor of the page, also those added later.
+    topBar = std::make_unique<QBSoundEditorTopComponent> (owner);
+    addAndMakeVisible (*topBar);
+    mappingsEditor = std::make_unique<QBSoundsMappingsEditor> (owner);
+    addAndMakeVisible (*mappingsEditor);
+    groupsPanel = std::make_unique<QBGroupsPanel> (owner);
     addChildComponent (*groupsPanel);
-    groupsPanel->setAlwaysOnTop (true);
+
+    // The panel opens with the page; the first show closes it again. It stays over every
+    // editor of the page, also those added later.
+    groups.setShowGroupPopupForSoundEditor (true);
     groupsPanel->setVisible (groups.isShowingGroupPopupForSoundEditor());
+    groupsPanel->setAlwaysOnTop (true);
+
+    soundEditor = std::make_unique<QBSoundEditor> (&owner);
     addAndMakeVisible (*soundEditor);
 
     addKeyListener (this);
@@ -30,19 +65,49 @@ QBSoundsEditorPanel::QBSoundsEditorPanel (QBManager& owner)
     mappingsEditor->addMouseListener (this, true);
     soundEditor->addMouseListener (this, true);
     groups.addListener (this);
+
+    addShortcuts();
 }
 
 QBSoundsEditorPanel::~QBSoundsEditorPanel()
 {
+    currentEngine().setPreviewSelectedSound (false);
     groups.removeListener (this);
     removeKeyListener (this);
     topBar->removeMouseListener (this);
     mappingsEditor->removeMouseListener (this);
     soundEditor->removeMouseListener (this);
+
+    groupsPanel.reset();
+    mappingsEditor.reset();
+    soundEditor.reset();
+    topBar.reset();
+}
+
+//==============================================================================
+QBSamplerEngineMPE& QBSoundsEditorPanel::currentEngine() const
+{
+    const auto layer = juce::jlimit (0, QBManager::numLayers - 1, manager.getSoundEditorLayer());
+    return manager.getLayer (layer).getSamplerEngine();
+}
+
+QBSoundsManager& QBSoundsEditorPanel::currentList() const
+{
+    return currentEngine().getSounds();
+}
+
+bool QBSoundsEditorPanel::isGroupsPanelShowing() const
+{
+    return groupsPanel->isVisible();
 }
 
 void QBSoundsEditorPanel::refreshOnShow()
 {
+    groups.setShowGroupPopupForSoundEditor (false);
+
+    if (isShowing())
+        grabKeyboardFocus();
+
     resetTopBar();
     soundEditor->updateView();
     repaint();
@@ -64,18 +129,6 @@ void QBSoundsEditorPanel::resetTopBar()
         topBar->currentGroupChanged (groups.getGroupName (manager.getSoundEditorLayer()));
 }
 
-bool QBSoundsEditorPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
-{
-    // Ctrl+S saves exactly as a click on the bar's SAVE.
-    if (key == juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0))
-    {
-        topBar->saveButton.triggerClick();
-        return true;
-    }
-
-    return false;
-}
-
 void QBSoundsEditorPanel::showGroupPopupForSoundEditorChanged (bool show)
 {
     groupsPanel->setVisible (show);
@@ -91,10 +144,96 @@ void QBSoundsEditorPanel::mouseDown (const juce::MouseEvent& e)
 {
     const auto pressedId = e.originalComponent != nullptr ? e.originalComponent->getComponentID() : juce::String();
 
-    if (pressedId != QBGroupsPanel::areaID && groups.isShowingGroupPopupForSoundEditor() && groupsPanel->isVisible())
+    if (pressedId != QBGroupsPanel::areaID && groups.isShowingGroupPopupForSoundEditor() && isGroupsPanelShowing())
         groups.setShowGroupPopupForSoundEditor (false);
 }
 
+//==============================================================================
+void QBSoundsEditorPanel::addShortcuts()
+{
+    auto& history = manager.getActionManager();
+
+    shortcuts = {
+        { juce::KeyPress::deleteKey, noModifiers, [this] { removeSelectedSounds(); } },
+        { juce::KeyPress::backspaceKey, noModifiers, [this] { removeSelectedSounds(); } },
+        { juce::KeyPress::escapeKey, noModifiers, [this]
+          {
+              // Leaves a running preview playing and the sound editor's flag to the page switch.
+              if (isGroupsPanelShowing())
+                  groupsPanel->getActionButton (QBGroupsPanel::close).triggerClick();
+              else
+                  manager.setCurrentEditorPanel (QBEditorPanel::main);
+          } },
+        { juce::KeyPress::leftKey, noModifiers, [this] { selectAdjacentSound (-1); } },
+        { juce::KeyPress::rightKey, noModifiers, [this] { selectAdjacentSound (1); } },
+        { 'Z', ctrl, [&history] { history.undo(); } },
+        { 'Z', ctrlShift, [&history] { history.redo(); } },
+        { 'S', ctrl, [this] { topBar->saveButton.triggerClick(); } },   // exactly as a click on SAVE
+        { 'D', ctrl, [this] { duplicateSelectedSounds(); } },
+    };
+}
+
+bool QBSoundsEditorPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto keyCode = shortcutKeyCode (key.getKeyCode());
+    const auto modifiers = shortcutModifiers (key.getModifiers());
+
+    for (const auto& shortcut : shortcuts)
+    {
+        if (shortcut.keyCode == keyCode && shortcutModifiers (shortcut.modifiers) == modifiers)
+        {
+            shortcut.action();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void QBSoundsEditorPanel::removeSelectedSounds()
+{
+    if (isGroupsPanelShowing())
+        groupsPanel->getActionButton (QBGroupsPanel::remove).triggerClick();
+    else
+        QBUndoStep::record (manager.getActionManager(), [this] { currentList().removeSelectedSounds(); });
+}
+
+void QBSoundsEditorPanel::duplicateSelectedSounds()
+{
+    QBUndoStep::record (manager.getActionManager(), [this] { currentList().duplicateSelectedSounds(); });
+}
+
+std::vector<QBSamplerSound*> QBSoundsEditorPanel::soundsByLowestKey (const QBSoundsManager& list)
+{
+    std::vector<QBSamplerSound*> ordered (list.getSounds().begin(), list.getSounds().end());
+    std::stable_sort (ordered.begin(), ordered.end(),
+                      [] (const QBSamplerSound* a, const QBSamplerSound* b) { return a->getKeyRangeLow() < b->getKeyRangeLow(); });
+    return ordered;
+}
+
+QBSamplerSound* QBSoundsEditorPanel::adjacentSound (const std::vector<QBSamplerSound*>& ordered, const QBSamplerSound* selected, int step)
+{
+    if (ordered.empty())
+        return nullptr;
+
+    const auto count = (int) ordered.size();
+    const auto found = std::find (ordered.begin(), ordered.end(), selected);
+
+    if (selected == nullptr || found == ordered.end())
+        return step > 0 ? ordered.front() : ordered.back();
+
+    const auto index = (int) std::distance (ordered.begin(), found);
+    return ordered[(size_t) (((index + step) % count + count) % count)];
+}
+
+void QBSoundsEditorPanel::selectAdjacentSound (int step)
+{
+    // The layer's own list stays in its order: the audio thread walks it and the state saves it.
+    auto& list = currentList();
+    list.setSelectSound (adjacentSound (soundsByLowestKey (list), list.getSelectedSound(), step), false);
+}
+
+//==============================================================================
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
     g.fillAll (QBUI::themeBackgroundColour);
@@ -104,12 +243,14 @@ void QBSoundsEditorPanel::resized()
 {
     // The working area inside a margin: the group bar, a 1-pixel gap, the sound editor, and
     // the mappings editor in what is left.
-    const auto margin = (int) ((float) getWidth() * 0.5f / 100.0f);
+    const auto width = getWidth(), height = getHeight();
+    const auto margin = (int) ((float) width * marginPercent / 100.0f);
     auto working = getLocalBounds().reduced (margin);
-    topBar->setBounds (working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 12.3f / 100.0f))));
-    working.removeFromTop (juce::jmin (working.getHeight(), 1));
-    soundEditor->setBounds (working.removeFromTop (juce::jmin (working.getHeight(), (int) ((float) getHeight() * 49.97f / 100.0f))));
+    const auto takeFromTop = [&working] (int wanted) { return working.removeFromTop (juce::jmin (working.getHeight(), wanted)); };
 
+    topBar->setBounds (takeFromTop ((int) ((float) height * topBarPercent / 100.0f)));
+    takeFromTop (gapBelowTopBar);
+    soundEditor->setBounds (takeFromTop ((int) ((float) height * soundEditorPercent / 100.0f)));
     mappingsEditor->setBounds (working);
     groupsPanel->setBounds (getLocalBounds());
 }

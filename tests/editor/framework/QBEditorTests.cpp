@@ -14,6 +14,7 @@
 #include "editor/framework/QBTagSelectorPanel.h"
 #include "editor/layers/QBEffectParameters.h"
 #include "editor/layers/QBMasterPanel.h"
+#include "editor/library/QBGroupsPanel.h"
 #include "editor/library/QBLibraryPanel.h"
 #include "editor/library/QBPackBox.h"
 #include "editor/library/QBPresetList.h"
@@ -240,11 +241,14 @@ TEST (QBEditorTests, PagesAreRefreshedAsTheyOpen)
     auto& editor = open.open();
     auto& library = *editor.libraryPanel;
 
-    // The sound editor page ends a renaming left open when it was last shown.
+    // The sound editor page opens with its groups panel closed and ends a renaming left open
+    // when it was last shown.
     auto& groups = open.manager().getLibraryManager().getGroupManager();
     open.manager().setCurrentEditorPanel (QBEditorPanel::main);
+    groups.setShowGroupPopupForSoundEditor (true);
     groups.setEditGroupNameActive (true);
     open.manager().setCurrentEditorPanel (QBEditorPanel::soundEditor);
+    EXPECT_FALSE (editor.soundsEditorPanel->groupsPanel->isVisible());
     EXPECT_FALSE (groups.isEditGroupNameActive());
 
     // The library page shows the library's folder in its tree as it opens.

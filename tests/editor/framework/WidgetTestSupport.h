@@ -1,12 +1,15 @@
 #pragma once
 
 // What the widget tests share: mouse events made by hand, pictures of components and looks,
-// and questions about the pixels in them.
+// questions about the pixels in them, and the undo steps an action records.
 
+#include "core/QBActionManager.h"
 #include "editor/framework/QBImages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -32,6 +35,16 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKe
 {
     const auto centre = component.getLocalBounds().getCentre().toFloat();
     return mouseEvent (component, centre, mods, centre);
+}
+
+/** Runs `act` and tells how many undo steps it recorded; none may be left pending. */
+inline int stepsRecordedBy (QBActionManager& history, const std::function<void()>& act)
+{
+    const auto before = history.getWriteIndex();
+    act();
+    EXPECT_FALSE (history.isActionPending());
+    constexpr int ringSize = QBActionManager::numSnapshots;
+    return ((history.getWriteIndex() - before) % ringSize + ringSize) % ringSize;
 }
 
 /** A press, a release, or both in the middle of `component` with these buttons. */

@@ -67,15 +67,7 @@ protected:
         button.mouseUp (mouseEvent (button, at, leftButton, at));
     }
 
-    /** Runs `act` and tells how many undo steps it recorded. */
-    int stepsRecordedBy (const std::function<void()>& act)
-    {
-        const auto before = history().getWriteIndex();
-        act();
-        EXPECT_FALSE (history().isActionPending());
-        constexpr int ringSize = 40;
-        return ((history().getWriteIndex() - before) % ringSize + ringSize) % ringSize;
-    }
+    int stepsRecordedBy (const std::function<void()>& act)     { return WidgetTest::stepsRecordedBy (history(), act); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     TemporaryHome home;

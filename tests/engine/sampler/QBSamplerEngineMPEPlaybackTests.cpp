@@ -295,3 +295,59 @@ TEST_F (SamplerPlaybackTest, NoteOnsAndSteadyBlocksAllocateNothingWithBothBacken
     EXPECT_EQ (stealingAllocations, 0u);
     EXPECT_EQ (steadyAllocations, 0u);
 }
+
+namespace
+{
+/** Counts the blinks the sound editor hears from a sound list. */
+struct BlinkRecorder : QBSoundsManager::Listener
+{
+    void blinkRoundRobinLayer (int) override            { ++roundRobin; }
+    void blinkSampleRoundRobinLayer (int) override      { ++sampleLayer; }
+
+    int roundRobin = 0, sampleLayer = 0;
+};
+
+TEST_F (SamplerPlaybackTest, NotesPlayedWhileTheSoundEditorIsOpenFeedItsBlinksWithoutAllocating)
+{
+    // Two round-robin layers over the same keys; the selected first sound has two sample layers.
+    auto& list = engine().getSounds();
+    auto* first = mapSine (40, 80, 0);
+    mapSine (41, 80, 0)->setRoundRobinLayer (1);
+    list.addRoundRobinLayer();
+    list.setSelectSound (first, false);
+    list.addSampleLayer (QBSampleLocation::fromFile (writeSineWav (scratch / "second layer.wav", sampleRate, (int) sampleRate, 660.0)));
+    ASSERT_EQ (first->getNumLoadedSampleLayers(), 2);
+    manager().setSoundEditorVisible (true);
+
+    BlinkRecorder recorder;
+    list.addListener (&recorder);
+    size_t noteOnAllocations = 1;
+
+    std::thread audioThread ([&]
+    {
+        render (2, { juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100) });
+        render (2, { juce::MidiMessage::noteOff (1, 50, (juce::uint8) 0) });
+
+        std::vector<juce::MidiMessage> notes;
+
+        for (int key = 52; key < 60; ++key)
+        {
+            notes.push_back (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
+            notes.push_back (juce::MidiMessage::noteOff (1, key, (juce::uint8) 0));
+        }
+
+        const ScopedAllocationCounter counter;
+        render (1, notes);
+        noteOnAllocations = counter.count();
+    });
+
+    audioThread.join();
+    EXPECT_EQ (noteOnAllocations, 0u);
+
+    // The blinks reach the editor's side on the message thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_GT (recorder.roundRobin, 0);
+    EXPECT_GT (recorder.sampleLayer, 0);
+    list.removeListener (&recorder);
+}
+} // namespace
