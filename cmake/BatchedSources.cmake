@@ -8,6 +8,7 @@ set(BRINDLEX_BATCHED_SOURCES
     core/QBChoiceLists.cpp
     core/QBDataFolders.cpp
     core/QBExposedParameter.cpp
+    core/QBHostReportQueue.cpp
     core/QBIdentifiers.cpp
     core/QBManager.cpp
     core/QBParameterText.cpp
@@ -19,6 +20,8 @@ set(BRINDLEX_BATCHED_SOURCES
     core/QBStoredPath.cpp
     core/qbr/Animator.cpp
     core/qbr/FileReplacement.cpp
+    core/qbr/RealtimeAsyncUpdater.cpp
+    core/qbr/RealtimeThread.cpp
     core/qbr/StagedFiles.cpp
     core/qbr/ThreadPool.cpp
     core/qbr/ViewportDragScroller.cpp
@@ -59,6 +62,7 @@ set(BRINDLEX_BATCHED_SOURCES
     editor/layers/QBAnimatedStack.cpp
     editor/layers/QBDotSliderWithTransparntBackgroundLAF.cpp
     editor/layers/QBEditorSelector.cpp
+    editor/layers/QBEffectChainView.cpp
     editor/layers/QBEffectParameters.cpp
     editor/layers/QBEffectSelector.cpp
     editor/layers/QBEffectSlotNames.cpp
@@ -117,6 +121,7 @@ set(BRINDLEX_BATCHED_SOURCES
     editor/sounds/QBMidiWheelLAF.cpp
     editor/sounds/QBRangeSlidersBox.cpp
     editor/sounds/QBSoundEditor.cpp
+    editor/sounds/QBSoundEditorTopComponent.cpp
     editor/sounds/QBSoundMappedComponent.cpp
     editor/sounds/QBSoundsEditorPanel.cpp
     editor/sounds/QBSoundsMappingsEditor.cpp
@@ -222,6 +227,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/core/qbr/ListenerListTests.cpp
     tests/core/qbr/MidiEventsTests.cpp
     tests/core/qbr/PublishedSnapshotTests.cpp
+    tests/core/qbr/RealtimeAsyncUpdaterTests.cpp
     tests/core/qbr/StagedFilesTests.cpp
     tests/core/qbr/ThreadPoolTests.cpp
     tests/core/qbr/ViewportDragScrollerTests.cpp
@@ -277,6 +283,7 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/editor/layers/QBLayerControlsComponentTests.cpp
     tests/editor/layers/QBLayerEffectsComponentTests.cpp
     tests/editor/layers/QBLayerSwitchButtonTests.cpp
+    tests/editor/layers/QBMasterPanelTests.cpp
     tests/editor/layers/QBSliderTests.cpp
     tests/editor/layers/QBSwitchButtonTests.cpp
     tests/editor/layers/QBVolumePanControllerTests.cpp
@@ -313,7 +320,11 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/editor/sounds/QBMidiWheelLAFTests.cpp
     tests/editor/sounds/QBSampleDropsTests.cpp
     tests/editor/sounds/QBSoundEditorTests.cpp
+    tests/editor/sounds/QBSoundEditorTopComponentTests.cpp
+    tests/editor/sounds/QBSoundLayerRowsTests.cpp
     tests/editor/sounds/QBSoundMappedComponentTests.cpp
+    tests/editor/sounds/QBSoundsEditorPanelGroupBarTests.cpp
+    tests/editor/sounds/QBSoundsEditorPanelTests.cpp
     tests/editor/sounds/QBSoundsMappingsEditorTests.cpp
     tests/editor/sounds/QBThumbnailComponentTests.cpp
     tests/engine/effects/ChorusAndPhaserTests.cpp
@@ -409,10 +420,12 @@ set(BRINDLEX_BATCHED_SOURCES
     tests/snapshots/EditorSnapshots.cpp
     tests/snapshots/EffectParameterSnapshots.cpp
     tests/snapshots/EffectSlotSnapshots.cpp
+    tests/snapshots/GroupBarSnapshots.cpp
     tests/snapshots/LayerStripSnapshots.cpp
     tests/snapshots/LibraryOverlaySnapshots.cpp
     tests/snapshots/LibrarySnapshots.cpp
     tests/snapshots/MappingSnapshots.cpp
+    tests/snapshots/MasterPageSnapshots.cpp
     tests/snapshots/MenuSnapshots.cpp
     tests/snapshots/ModulationSnapshots.cpp
     tests/snapshots/PackSnapshots.cpp

@@ -236,7 +236,8 @@ void QBSoundsEditorPanel::selectAdjacentSound (int step)
 //==============================================================================
 void QBSoundsEditorPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (QBUI::themeBackgroundColour);
+    // Deeper than the other pages: the sound editor's panels stand out against it.
+    g.fillAll (QBUI::themeDeepColour);
 }
 
 void QBSoundsEditorPanel::resized()

@@ -124,6 +124,13 @@ TEST_F (SoundsEditorPanelTest, StacksTheBarTheSoundEditorAndTheMappingsInsideAHa
         EXPECT_EQ (page->mappingsEditor->getBounds(), c.mappings) << c.width;
         EXPECT_EQ (groupsPanel().getBounds(), page->getLocalBounds()) << c.width;
     }
+
+    // The margin shows the page's own background, deeper than the other pages'.
+    window.setSize (1024, 768);
+    page->setBounds (0, 0, 1024, 768);
+    groupsPanel().setVisible (false);
+    const auto picture = page->createComponentSnapshot (page->getLocalBounds(), false);
+    EXPECT_EQ (picture.getPixelAt (2, 400).getARGB(), 0xff1c1c23u);
 }
 
 TEST_F (SoundsEditorPanelTest, ThePageOpensWithTheGroupsPanelWhichEveryShowClosesWithNameEditing)
